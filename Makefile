@@ -1,0 +1,47 @@
+# Top-level commands. The CMake presets do the real work.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+
+.PHONY: all deps build test run release bench fuzz asan clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
+test: build
+	QT_QPA_PLATFORM=offscreen ctest --preset dev -j $(JOBS)
+
+release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: release
+	@if [ -x build/release/tessellon ]; then build/release/tessellon; \
+	else echo "The game is not built yet. Command-line programs in build/release:"; \
+	  ls build/release/bench; fi
+
+bench: release
+	@for b in build/release/bench/*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --preset asan -j $(JOBS)
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@for f in build/fuzz/fuzz/*; do \
+	  name=$$(basename $$f); mkdir -p build/fuzz/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -rss_limit_mb=2048 \
+	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$name fuzz/seeds/$$name 2>&1 | tail -n 3 || exit 1; \
+	done
+
+clean:
+	rm -rf build
