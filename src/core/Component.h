@@ -1,18 +1,27 @@
 #pragma once
 // Components: named objects that own other components and are told when one they
 // watch goes away (owner broadcast and free notification).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tessellon {
 
+// Root of everything that can be the sender of an event.
+class TObject {
+public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
 enum class TOperation { opInsert, opRemove };
 
-class TComponent {
+class TComponent : public TObject {
 public:
   TComponent() = default;
-  virtual ~TComponent();
+  ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
