@@ -36,12 +36,7 @@ asan: deps
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	@for f in build/fuzz/fuzz/*; do \
-	  name=$$(basename $$f); mkdir -p build/fuzz/corpus/$$name; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -rss_limit_mb=2048 \
-	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$name fuzz/seeds/$$name 2>&1 | tail -n 3 || exit 1; \
-	done
+	scripts/run-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
