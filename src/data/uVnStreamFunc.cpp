@@ -103,28 +103,30 @@ void TVnStreamFunc::ReadStream(TStream& Dest, TStream& Source) const {
   Dest.SetPosition(0);
 }
 
-void TVnStreamFunc::CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) const {
+bool TVnStreamFunc::CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) const {
   Dest.Clear();
   try {
     const uLong srcLen = static_cast<uLong>(Source.Size());
     uLongf outLen = compressBound(srcLen);
     std::vector<std::uint8_t> out(outLen);
     const Bytef* src = Source.Size() ? Source.Memory() : reinterpret_cast<const Bytef*>("");
-    if (compress2(out.data(), &outLen, src, srcLen, Z_DEFAULT_COMPRESSION) != Z_OK) return;
+    if (compress2(out.data(), &outLen, src, srcLen, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
     out.resize(outLen);
     Dest.Bytes() = std::move(out);
     Dest.SetPosition(0);
+    return true;
   } catch (...) {
     Dest.Clear();
+    return false;
   }
 }
 
-void TVnStreamFunc::DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest,
+bool TVnStreamFunc::DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest,
                                      std::int64_t MaxSize) const {
   Dest.Clear();
   try {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return;
+    if (inflateInit(&zs) != Z_OK) return false;
     std::vector<std::uint8_t> out;
     zs.next_in = const_cast<Bytef*>(Source.Memory());
     zs.avail_in = static_cast<uInt>(Source.Size());
@@ -152,11 +154,13 @@ void TVnStreamFunc::DecompressStream(const TMemoryStream& Source, TMemoryStream&
       }
     } while (rc != Z_STREAM_END);
     inflateEnd(&zs);
-    if (!ok) return;
+    if (!ok) return false;
     Dest.Bytes() = std::move(out);
     Dest.SetPosition(0);
+    return true;
   } catch (...) {
     Dest.Clear();
+    return false;
   }
 }
 

@@ -32,9 +32,10 @@ public:
   // A negative length, or one beyond the source's end, is a read error raised before anything is allocated.
   void ReadStream(TStream& Dest, TStream& Source) const;
 
-  // Never raise: a failure leaves Dest empty.
-  void CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) const;
-  void DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest,
+  // Never raise: a failure leaves Dest empty. The result tells success, for callers that must
+  // tell a failed inflation from data that inflates to nothing.
+  bool CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) const;
+  bool DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest,
                         std::int64_t MaxSize = kMaxInflatedSize) const;
 
   std::string EncodeBase64(TStream& Source) const;

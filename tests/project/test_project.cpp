@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ImageCodecs.h"
+#include "data/TBanners.h"
+#include "data/uExecData.h"
+#include "data/uScriptAction.h"
+#include "data/uVnBGVClass.h"
+#include "data/uVnBGVCommonItem.h"
+#include "data/uVnStreamFunc.h"
+#include "services/uVnConfig.h"
+
+using namespace tessellon;
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+// Builds record bytes by hand, the way an independent writer would.
+struct Rec {
+  Bytes b;
+  Rec& u8(std::uint8_t v) { b.push_back(v); return *this; }
+  Rec& u16(std::uint16_t v) { u8(v & 0xFF); return u8(v >> 8); }
+  Rec& i32(std::int32_t v) {
+    for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return *this;
+  }
+  Rec& str(const std::string& s) { i32(static_cast<std::int32_t>(s.size())); b.insert(b.end(), s.begin(), s.end()); return *this; }
+  Rec& raw(const Bytes& r) { b.insert(b.end(), r.begin(), r.end()); return *this; }
+};
+
+Bytes Compress(const Bytes& plain) {
+  TMemoryStream in(plain), out;
+  StreamFunc().CompressStream(in, out);
+  return out.Bytes();
+}
+
+// A whole project stream around the given body records (header and end record added).
+Bytes ProjectStream(const Bytes& records, const Bytes& preview = {}) {
+  Rec body;
+  body.i32(kBodyHeader).raw(records).u16(tagEnd).i32(0);
+  Bytes out = preview;
+  const Bytes packed = Compress(body.b);
+  out.insert(out.end(), packed.begin(), packed.end());
+  return out;
+}
+
+void Load(TJigsawProject2& p, const Bytes& bytes) {
+  TMemoryStream m(bytes);
+  p.LoadFromStream(&m);
+}
+
+Bytes Save(TJigsawProject2& p) {
+  TMemoryStream m;
+  p.SaveToStream(m);
+  return m.Bytes();
+}
+
+Bytes SmallJpeg(int w, int h, std::uint8_t shade) {
+  Bitmap32 bmp(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, Color32(shade, std::uint8_t(x * 7), std::uint8_t(y * 5)));
+  return EncodeJpeg(bmp);
+}
+
+// Inflated body of a saved project (after the preview part).
+Bytes BodyOf(const Bytes& saved) {
+  std::int32_t n;
+  std::memcpy(&n, saved.data() + 4, 4);
+  TMemoryStream packed(Bytes(saved.begin() + 8 + n, saved.end())), plain;
+  StreamFunc().DecompressStream(packed, plain);
+  return plain.Bytes();
+}
+
+class ProjectTest : public ::testing::Test {
+protected:
+  void SetUp() override { StandardFunc().Seed(12345); }
+};
+}  // namespace
+
+TEST_F(ProjectTest, NewProjectDefaults) {
+  TJigsawProject2 p;
+  ASSERT_EQ(p.IdGroups.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(p.IdGroups[i].Number, i);
+    EXPECT_TRUE(p.IdGroups[i].Values.empty());
+  }
+  ASSERT_EQ(p.Menus.size(), 2u);
+  EXPECT_EQ(p.Menus[0]->Name, "&File");
+  ASSERT_EQ(p.Menus[0]->Children.size(), 1u);
+  EXPECT_EQ(p.Menus[0]->Children[0]->Name, "E&xit");
+  EXPECT_EQ(p.Menus[0]->Children[0]->Script->ID(), 3);
+  EXPECT_EQ(p.Menus[0]->Children[0]->ParentID, p.Menus[0]->ID);
+  EXPECT_EQ(p.Menus[1]->Name, "&Help");
+  EXPECT_NE(p.Menus[0]->ID, 0);
+  EXPECT_EQ(p.Title, "Pelmarine Jigsaw");
+  EXPECT_EQ(p.SoundEnabled, 1);
+  EXPECT_EQ(p.WindowPosition, 4);
+  EXPECT_EQ(p.Options, TProjectOptions{TProjectOption::PreviewVisible});
+  EXPECT_EQ(p.PreviewSize, 3);
+  EXPECT_EQ(p.HighScoreFile, "JigsawHighScore.dat");
+  EXPECT_EQ(p.LayoutScale, 4);
+  EXPECT_EQ(p.LayoutOption, 7);
+  EXPECT_EQ(p.FixedShapes, 1);
+  EXPECT_EQ(p.GuideMode, 2);
+  EXPECT_EQ(p.GuideAlpha, 255);
+}
+
+TEST_F(ProjectTest, FitGridSearch) {
+  TGridFit f = TJigsawProject2::FitGrid(25, 50, 800, 600, 800, 600);
+  EXPECT_DOUBLE_EQ(f.Scale, 6.5);
+  EXPECT_EQ(f.Columns, 8);
+  EXPECT_EQ(f.Rows, 6);
+  EXPECT_EQ(f.Cell, 98);
+  EXPECT_EQ(f.Knob, 26);
+  f = TJigsawProject2::FitGrid(0, 24, 790, 500, 0, 0);
+  EXPECT_DOUBLE_EQ(f.Scale, 0.25);
+  EXPECT_EQ(f.Columns, 3);
+  EXPECT_EQ(f.Rows, 3);
+}
+
+TEST_F(ProjectTest, PreviewSizes) {
+  struct Case { int w, h, pw, ph; };
+  for (const Case c : {Case{100, 50, 63, 32}, Case{790, 500, 61, 38}, Case{64, 64, 64, 64}, Case{65, 10, 62, 10}}) {
+    TJigsawProject2 p;
+    p.AddPicture(0).Data.Bytes() = SmallJpeg(c.w, c.h, 10);
+    p.MakePreview();
+    EXPECT_EQ(p.PreviewPicture.Width(), c.pw) << c.w << "x" << c.h;
+    EXPECT_EQ(p.PreviewPicture.Height(), c.ph) << c.w << "x" << c.h;
+  }
+  TJigsawProject2 none;
+  none.AddPicture(1);
+  none.MakePreview();
+  EXPECT_TRUE(none.PreviewPicture.Empty());
+}
+
+TEST_F(ProjectTest, FullProjectRoundTripIsByteIdentical) {
+  TJigsawProject2 p;
+  TBMPData& pic = p.AddPicture(0);
+  pic.Name = "beach.jpg";
+  pic.Data.Bytes() = SmallJpeg(120, 90, 200);
+  TBMPData& wall = p.AddPicture(1);
+  wall.Name = "wall.jpg";
+  wall.Data.Bytes() = SmallJpeg(16, 16, 30);
+  auto sound = std::make_unique<TWaveData>();
+  sound->ID = 100;
+  sound->Name = "pick.wav";
+  sound->Data.Bytes() = Bytes{'R', 'I', 'F', 'F', 1, 2, 3};
+  p.Sounds.push_back(std::move(sound));
+  p.IdGroups[3].Values = {7, 8, 9};
+  p.SavedColumns = 2;
+  p.SavedRows = 1;
+  p.SavedPieces.Bytes() = Bytes(80, 5);
+  auto layout = std::make_unique<TPreparedGame>();
+  layout->ID = pic.ID;
+  layout->Columns = 1;
+  layout->Rows = 1;
+  layout->Pieces.Bytes() = Bytes(40, 9);
+  p.PreparedLayouts.push_back(std::move(layout));
+  p.LayoutColor = 0x123456;
+  p.PictureOrder = 2;
+  p.TimeLimited = 1;
+  p.TimeLimit = 600;
+  p.PiecesMin = 10;
+  p.PiecesMax = 40;
+  p.WindowStyle = 15;
+  TSkinButton button;
+  button.ID = 77;
+  button.Width = 1;
+  button.Height = 1;
+  button.Image = Bytes{1, 2, 3, 4};
+  button.DownImage = Bytes{5, 6, 7, 8};
+  button.Command = 5;
+  p.SkinButtons.push_back(button);
+  p.PlayAreaWidth = 640;
+  p.PlayAreaHeight = 480;
+  p.DefaultWallpaperMode = 2;
+  TSkin& skin = p.NewSkin();
+  skin.Image.Bytes() = EncodeBmp(Bitmap32(2, 2), TBmpFormat::bf24);
+  skin.ButtonIDs = {77};
+  skin.AreaWidth = 300;
+  p.Title = "Caf\xE9 puzzles";
+  p.Icon.Bytes() = Bytes{0, 0, 1, 0};
+  p.SoundEnabled = 0;
+  auto group = std::make_unique<TActionGroup>();
+  group->SetCaption("Group");
+  group->AddAction()->SetCaption("Go");
+  p.ActionGroups.push_back(std::move(group));
+  auto display = std::make_unique<TTimeDisplay>();
+  display->ID = 5;
+  display->Font.Name = "Arial";
+  display->ExtraData.Bytes() = Bytes{1};
+  p.TimeDisplays.push_back(std::move(display));
+  p.NoRotation = 1;
+  TBanner* banner = p.Banners().Add();
+  banner->SetName("ad");
+  TBannerContainer* container = p.BannerContainers().Add();
+  container->AddBanner(banner);
+  TSkinButtonAction& action = p.NewSkinButtonAction();
+  action.ButtonID = 77;
+  action.Script->SetID(5);
+  p.StartScript().AddScript()->SetID(9);
+  p.HighScoreEntry.HighScorePage = "scores.html";
+  p.Options.Include(TProjectOption::GuideVisible);
+  p.EdgeShade = 5;
+  p.Language = {"quit=Really?"};
+  p.Tag = 42;
+  p.GuideMode = 1;
+  p.HighScoreFile = "mine.dat";
+  p.ThemeBitmaps.Bytes() = Bytes{9, 9, 9};
+  p.Splash2().Width = 10;
+  p.Splash2().Items().AddNew<TVnBGVShowFrame>();
+  // What the loader would otherwise derive, so that loading changes nothing.
+  p.EdgeLists.push_back(TEdgeList{pic.ID, Bytes(36, 0)});
+  p.SoundFormats.Entries = {{100, 1}};
+
+  const Bytes first = Save(p);
+  TJigsawProject2 q;
+  Load(q, first);
+  const Bytes second = Save(q);
+  EXPECT_EQ(first.size(), second.size());
+  const Bytes b1 = BodyOf(first), b2 = BodyOf(second);
+  ASSERT_EQ(b1.size(), b2.size());
+  const auto diff = std::mismatch(b1.begin(), b1.end(), b2.begin());
+  EXPECT_EQ(diff.first, b1.end()) << "body differs at " << (diff.first - b1.begin());
+  EXPECT_TRUE(first == second);
+
+  // Values survive, including the three that the writer used to drop.
+  EXPECT_EQ(q.Title, "Caf\xE9 puzzles");
+  EXPECT_EQ(q.GuideMode, 1);
+  EXPECT_EQ(q.HighScoreFile, "mine.dat");
+  EXPECT_EQ(q.ThemeBitmaps.Bytes(), (Bytes{9, 9, 9}));
+  EXPECT_EQ(q.Tag, 42);
+  EXPECT_EQ(q.Language, std::vector<std::string>{"quit=Really?"});
+  EXPECT_EQ(q.LanguageValue("quit"), "Really?");
+  EXPECT_EQ(q.Splash2().Items().Count(), 1);
+  EXPECT_EQ(q.SkinButtons.size(), 1u);
+  EXPECT_EQ(q.Skins.size(), 1u);
+  EXPECT_EQ(q.Banners().Count(), 1);
+  EXPECT_EQ(q.BannerContainers().Count(), 1);
+  EXPECT_EQ(q.StartScript().ScriptCount(), 1);
+  EXPECT_EQ(q.EdgeShade, 5);
+  EXPECT_TRUE(q.Options.Has(TProjectOption::GuideVisible));
+  EXPECT_GT(q.PreviewColumns, 0);
+  EXPECT_EQ(q.PreviewPicture.Width(), 62);
+}
+
+TEST_F(ProjectTest, StreamWithoutPreviewAndEmptyBody) {
+  TJigsawProject2 p;
+  Load(p, ProjectStream({}));
+  EXPECT_TRUE(p.Menus.empty());
+  EXPECT_TRUE(p.IdGroups.empty());
+  EXPECT_TRUE(p.Pictures.empty());
+  EXPECT_EQ(p.Title, "Pelmarine Jigsaw");
+  EXPECT_EQ(p.LayoutScale, 4);
+}
+
+TEST_F(ProjectTest, PreviewPartWithUnknownRecord) {
+  Bitmap32 tiny(3, 2);
+  tiny.Clear(Color32(1, 2, 3));
+  const Bytes bmp = EncodeBmp(tiny, TBmpFormat::bf24);
+  Rec records;
+  records.u16(9999).i32(3).u8(1).u8(2).u8(3);
+  records.u16(tagPreviewPicture).i32(static_cast<std::int32_t>(bmp.size()) + 16).i32(4).i32(5)
+      .i32(static_cast<std::int32_t>(bmp.size())).raw(bmp).i32(0);
+  records.u16(tagPreviewEnd).i32(0);
+  Rec preview;
+  preview.u16(kPreviewMagic).u16(0).i32(static_cast<std::int32_t>(records.b.size())).raw(records.b);
+  Rec body;
+  body.u16(tagTitle).i32(8 + 2).str("Hi").i32(0);
+  TJigsawProject2 p;
+  Load(p, ProjectStream(body.b, preview.b));
+  EXPECT_EQ(p.PreviewColumns, 4);
+  EXPECT_EQ(p.PreviewRows, 5);
+  EXPECT_EQ(p.PreviewPicture.Width(), 3);
+  EXPECT_EQ(p.Title, "Hi");
+}
+
+TEST_F(ProjectTest, UnknownTagsAndReservedBlockAreSkipped) {
+  Rec body;
+  body.u16(4242).i32(12).raw(Bytes(12, 0xEE));
+  body.u16(tagReservedBlock).i32(8).i32(0).i32(0);
+  body.u16(tagPreviewPicture).i32(2).u8(0).u8(0);  // preview tags inside the body are unknown
+  body.u16(tagTitle).i32(8 + 3).str("Yes").i32(0);
+  TJigsawProject2 p;
+  Load(p, ProjectStream(body.b));
+  EXPECT_EQ(p.Title, "Yes");
+  // The writer's own reserved block reads back as nothing.
+  const Bytes saved = Save(p);
+  const Bytes plain = BodyOf(saved);
+  const Rec reserved = Rec().u16(tagReservedBlock).i32(8).i32(0).i32(0);
+  EXPECT_NE(std::search(plain.begin(), plain.end(), reserved.b.begin(), reserved.b.end()), plain.end());
+}
+
+TEST_F(ProjectTest, InvalidHeaderAndDamagedBodies) {
+  Rec bad;
+  bad.i32(0x595A5003).u16(tagEnd).i32(0);
+  TJigsawProject2 p;
+  try {
+    TMemoryStream m(Compress(bad.b));
+    p.LoadFromStream(&m);
+    FAIL() << "no error";
+  } catch (const EExecDataError& e) {
+    EXPECT_STREQ(e.what(), "Stream data contains invalid project format.");
+  }
+  // Not zlib at all: the header read fails with the stream read error.
+  TJigsawProject2 q;
+  TMemoryStream junk(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_THROW(q.LoadFromStream(&junk), EReadError);
+  // A body cut before its end record.
+  Rec cut;
+  cut.i32(kBodyHeader).u16(tagTitle).i32(10).str("Hi").i32(0);
+  TJigsawProject2 r;
+  TMemoryStream m(Compress(cut.b));
+  EXPECT_THROW(r.LoadFromStream(&m), EReadError);
+  // No stream: nothing happens.
+  r.LoadFromStream(nullptr);
+}
+
+TEST_F(ProjectTest, EveryTruncationOrCorruptionFailsCleanly) {
+  TJigsawProject2 p;
+  p.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 1);
+  p.Banners().Add();
+  p.StartScript().AddScript();
+  const Bytes plain = BodyOf(Save(p));
+  for (std::size_t cut = 0; cut < plain.size(); cut += 7) {
+    Bytes damaged(plain.begin(), plain.begin() + static_cast<long>(cut));
+    TJigsawProject2 q;
+    TMemoryStream m(Compress(damaged));
+    EXPECT_THROW(q.LoadFromStream(&m), EVnError) << cut;
+  }
+  // Flip bytes; any outcome but a crash or a foreign exception is fine.
+  for (std::size_t i = 4; i < plain.size(); i += 3) {
+    Bytes damaged = plain;
+    damaged[i] ^= 0xFF;
+    TJigsawProject2 q;
+    TMemoryStream m(Compress(damaged));
+    try {
+      q.LoadFromStream(&m);
+    } catch (const EVnError&) {
+    }
+  }
+}
+
+TEST_F(ProjectTest, NegativeAndOversizedLengthsAreReadErrors) {
+  const Bytes cases[] = {
+      Rec().u16(4242).i32(-5).b,
+      Rec().u16(4242).i32(1 << 30).b,
+      Rec().u16(tagPicture).i32(1 << 30).i32(1).str("x").b,
+      Rec().u16(tagSkin).i32(42).i32(1).u16(15).i32(0).i32(0).i32(1 << 29).b,
+      Rec().u16(tagMenus).i32(4).i32(1 << 28).b,
+      Rec().u16(tagTitle).i32(8).i32(-1).i32(-4).b,
+  };
+  for (const Bytes& c : cases) {
+    TJigsawProject2 p;
+    EXPECT_THROW(Load(p, ProjectStream(c)), EReadError);
+  }
+}
+
+TEST_F(ProjectTest, MenuTreeOfThreeLevelsRoundTrips) {
+  TJigsawProject2 p;
+  p.Menus.clear();
+  TMenuExRec& top = p.NewMenuEntry("Top", "T", p.Menus, 0, 7, 0, true);
+  TMenuExRec& mid = p.NewMenuEntry("Mid", "-", top.Children, 1, -1, top.ID, false);
+  TMenuExRec& leaf = p.NewMenuEntry("Leaf", "", mid.Children, 0, 11, mid.ID, true);
+  leaf.Script->Parameter().AddText("http://x");
+  TJigsawProject2 q;
+  Load(q, Save(p));
+  ASSERT_EQ(q.Menus.size(), 1u);
+  const TMenuExRec& t = *q.Menus[0];
+  ASSERT_EQ(t.Children.size(), 1u);
+  const TMenuExRec& m = *t.Children[0];
+  ASSERT_EQ(m.Children.size(), 1u);
+  const TMenuExRec& l = *m.Children[0];
+  EXPECT_EQ(t.ID, top.ID);
+  EXPECT_EQ(m.ParentID, top.ID);
+  EXPECT_EQ(m.Caption, "-");
+  EXPECT_EQ(m.Visible, 0);
+  EXPECT_EQ(m.Placement, 1);
+  EXPECT_EQ(l.ParentID, mid.ID);
+  EXPECT_EQ(l.Script->ID(), 11);
+  ASSERT_EQ(l.Script->Parameter().Count(), 1);
+}
+
+TEST_F(ProjectTest, OldMenusWithZeroIdsGetFreshOnes) {
+  Rec menu;
+  menu.i32(1);                                                   // one top entry
+  menu.i32(0).i32(0).u8(0).str("A").str("").u8(1).i32(4).i32(0);  // ID 0
+  menu.i32(2);                                                   // two children
+  menu.i32(0).i32(0).u8(0).str("B").str("").u8(1).i32(-1).i32(0).i32(0);
+  menu.i32(0).i32(0).u8(0).str("C").str("").u8(1).i32(-1).i32(0).i32(0);
+  Rec body;
+  body.u16(tagMenusOld).i32(static_cast<std::int32_t>(menu.b.size())).raw(menu.b);
+  TJigsawProject2 p;
+  Load(p, ProjectStream(body.b));
+  ASSERT_EQ(p.Menus.size(), 1u);
+  const TMenuExRec& a = *p.Menus[0];
+  EXPECT_NE(a.ID, 0);
+  EXPECT_EQ(a.Script->ID(), 4);
+  ASSERT_EQ(a.Children.size(), 2u);
+  EXPECT_EQ(a.Children[0]->ParentID, a.ID);
+  EXPECT_EQ(a.Children[1]->ParentID, a.ID);
+  EXPECT_NE(a.Children[0]->ID, 0);
+  EXPECT_NE(a.Children[0]->ID, a.Children[1]->ID);
+}
+
+TEST_F(ProjectTest, IconAndSkinButtonLengths) {
+  Rec body;
+  body.u16(tagIcon).i32(8).i32(0).i32(0);
+  body.u16(tagTitle).i32(9).str("Z").i32(0);
+  TJigsawProject2 p;
+  Load(p, ProjectStream(body.b));
+  EXPECT_EQ(p.Icon.Size(), 0);
+  EXPECT_EQ(p.Title, "Z");
+
+  TJigsawProject2 q;
+  TSkinButton b;
+  b.Image = Bytes(8, 1);
+  b.UpImage = Bytes(4, 2);
+  q.SkinButtons.push_back(b);
+  const Bytes plain = BodyOf(Save(q));
+  const Bytes tag{tagSkinButton & 0xFF, tagSkinButton >> 8};
+  const auto at = std::search(plain.begin(), plain.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, plain.end());
+  std::int32_t l;
+  std::memcpy(&l, &*(at + 2), 4);
+  EXPECT_EQ(l, 12 + 60);
+}
+
+TEST_F(ProjectTest, OptionBits) {
+  TJigsawProject2 p;
+  Load(p, ProjectStream(Rec().u16(tagOptionBits).i32(4).i32(0x1C0).b));
+  EXPECT_EQ(p.Options, TProjectOptions{TProjectOption::PreviewVisible});
+  EXPECT_EQ(p.EdgeShade, 0);
+  EXPECT_EQ(p.PreviewSize, 3);
+  TJigsawProject2 q;
+  Load(q, ProjectStream(Rec().u16(tagOptionBits).i32(4).i32(1 | 2 | (7 << 3) | (5 << 7)).b));
+  EXPECT_TRUE(q.Options.Has(TProjectOption::NoHighScores));
+  EXPECT_TRUE(q.Options.Has(TProjectOption::DragModeOff));
+  EXPECT_FALSE(q.Options.Has(TProjectOption::PreviewVisible));
+  EXPECT_EQ(q.EdgeShade, 7);
+  EXPECT_EQ(q.PreviewSize, 5);
+}
+
+TEST_F(ProjectTest, FixUpsAfterLoading) {
+  const Bytes bmp = EncodeBmp(Bitmap32(2, 2), TBmpFormat::bf24);
+  const Bytes jpeg = SmallJpeg(8, 8, 3);
+  Rec body;
+  body.u16(tagWindowStyle).i32(static_cast<std::int32_t>(bmp.size()) + 10).u16(19)
+      .i32(static_cast<std::int32_t>(bmp.size())).raw(bmp).i32(0);
+  for (std::int32_t id : {11, 12}) {
+    body.u16(tagSkinButton).i32(60).i32(id).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(id + 100).i32(0);
+  }
+  body.u16(tagPlayArea).i32(20).i32(1).i32(2).i32(3).i32(4).i32(0);
+  for (std::int32_t id : {65536, 131072})
+    body.u16(tagPicture).i32(static_cast<std::int32_t>(jpeg.size())).i32(id).str("w").raw(jpeg).i32(0);
+  body.u16(tagPicture).i32(static_cast<std::int32_t>(jpeg.size())).i32(5).str("p").raw(jpeg).i32(0);
+  body.u16(tagWallpaperSetting).i32(16).i32(65536).i32(1).i32(0).i32(0);
+  for (std::int32_t id : {3, 512, 65537})
+    body.u16(tagSound).i32(1).i32(id).str("s").u8(0).i32(0);
+  TJigsawProject2 p;
+  Load(p, ProjectStream(body.b));
+  ASSERT_EQ(p.Skins.size(), 1u);
+  EXPECT_EQ(p.Skins[0]->Kind, 19);
+  EXPECT_EQ(p.Skins[0]->ButtonIDs, (std::vector<std::int32_t>{11, 12}));
+  EXPECT_EQ(p.Skins[0]->AreaWidth, 3);
+  EXPECT_EQ(p.Skins[0]->Image.Bytes(), bmp);
+  EXPECT_EQ(p.WallpaperSettings.size(), 3u);
+  EXPECT_EQ(p.WallpaperIndex, 0);
+  EXPECT_EQ(p.SkinIndex, 0);
+  ASSERT_EQ(p.EdgeLists.size(), 1u);
+  EXPECT_EQ(p.EdgeLists[0].ID, 5);
+  EXPECT_EQ(p.EdgeLists[0].Count(), 9);
+  ASSERT_EQ(p.SkinButtonActions.size(), 2u);
+  EXPECT_EQ(p.SkinButtonActions[1].ButtonID, 12);
+  EXPECT_EQ(p.SkinButtonActions[1].Script->ID(), 112);
+  EXPECT_EQ(p.SoundFormats.Entries, (std::vector<std::pair<std::int32_t, std::uint8_t>>{{3, 1}, {512, 2}}));
+  EXPECT_EQ(p.SoundFormats.Lookup(512), 2);
+  EXPECT_EQ(p.SoundFormats.Lookup(65537), 0);
+  EXPECT_EQ(p.WallpaperCount(), 2);
+  EXPECT_EQ(p.PuzzlePictureCount(), 1);
+}
+
+TEST_F(ProjectTest, UndecodablePictureFailsTheEdgeListFixUp) {
+  Rec body;
+  body.u16(tagPicture).i32(3).i32(5).str("bad").u8(1).u8(2).u8(3).i32(0);
+  TJigsawProject2 p;
+  EXPECT_THROW(Load(p, ProjectStream(body.b)), EImageError);
+}
+
+TEST_F(ProjectTest, AddPictureAndFreshIdentifiers) {
+  TJigsawProject2 p;
+  for (int i = 0; i < 50; ++i) {
+    TBMPData& puzzle = p.AddPicture(0);
+    EXPECT_TRUE(puzzle.ID > 0 && puzzle.ID < 65536);
+    TBMPData& wall = p.AddPicture(1);
+    EXPECT_TRUE(IsWallpaperID(wall.ID));
+  }
+  std::vector<std::int32_t> ids;
+  for (const auto& pic : p.Pictures) ids.push_back(pic->ID);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(p.PieceRanges.size(), 50u);
+  EXPECT_EQ(p.PieceRanges[0].PiecesMax, 50);
+  EXPECT_EQ(p.WallpaperSettings.size(), 50u);
+  TSkin& skin = p.NewSkin();
+  EXPECT_EQ(skin.Kind, 15);
+  EXPECT_NE(skin.ID, 0);
+}
+
+TEST_F(ProjectTest, AssignReplacesTheWholeProject) {
+  TJigsawProject2 a;
+  a.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 1);
+  a.Title = "A";
+  TJigsawProject2 b;
+  b.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 2);
+  b.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 3);
+  b.GuideMode = 0;
+  b.Assign(a);
+  EXPECT_EQ(b.Title, "A");
+  EXPECT_EQ(b.Pictures.size(), 1u);
+  EXPECT_EQ(b.GuideMode, 2);
+}
+
+TEST_F(ProjectTest, ReflectionDocument) {
+  auto withDocument = [](const std::string& xml) {
+    return ProjectStream(Rec().u16(tagProperties).i32(static_cast<std::int32_t>(xml.size()))
+                             .raw(Bytes(xml.begin(), xml.end())).b);
+  };
+  TJigsawProject2 p;
+  p.Splash2().Width = 33;
+  Load(p, withDocument("<TJigsawProject2><Tag>5</Tag><Splash2/></TJigsawProject2>"));
+  EXPECT_EQ(p.Tag, 5);
+  EXPECT_EQ(p.Splash2().Width, 33);
+  EXPECT_TRUE(p.Language.empty());
+
+  const std::string quit = "quit=Leave now?\r\n";
+  TMemoryStream plain(Bytes(quit.begin(), quit.end())), packed;
+  StreamFunc().CompressStream(plain, packed);
+  const std::string b64 = StreamFunc().EncodeBase64(packed);
+  TJigsawProject2 q;
+  Load(q, withDocument("<x><Language>" + b64 + "</Language><tag>abc</tag></x>"));
+  EXPECT_EQ(q.LanguageValue("quit"), "Leave now?");
+  EXPECT_EQ(q.Tag, 0);
+
+  TJigsawProject2 r;
+  EXPECT_THROW(Load(r, withDocument("<x><Tag>5</x>")), EExecDataError);
+  // The stored document is written back as it came.
+  TJigsawProject2 s;
+  const std::string doc = "<r><Tag>9</Tag></r>";
+  Load(s, withDocument(doc));
+  EXPECT_EQ(s.PropertyDocument(), Bytes(doc.begin(), doc.end()));
+  TJigsawProject2 t;
+  Load(t, Save(s));
+  EXPECT_EQ(t.PropertyDocument(), Bytes(doc.begin(), doc.end()));
+  EXPECT_EQ(t.Tag, 9);
+}
