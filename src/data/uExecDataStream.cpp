@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/Clipboard.h"
 #include "core/ImageCodecs.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
@@ -844,6 +845,25 @@ void TJigsawProject2::Assign(TJigsawProject2& Source) {
   // A load keeps what no record sets; assigning into a used project must not mix the two.
   ResetToDefaults();
   LoadFromStream(&m);
+}
+
+}  // namespace tessellon
+
+namespace tessellon {
+
+bool TJigsawProject2::AssignFromClipboard() {
+  if (!Clipboard().HasFormat(kProjectClipboardFormat)) return false;
+  TMemoryStream m(Clipboard().GetData(kProjectClipboardFormat));
+  ResetToDefaults();
+  LoadFromStream(&m);
+  return true;
+}
+
+void TJigsawProject2::AssignToClipboard() {
+  TMemoryStream m;
+  SaveToStream(m);
+  if (!Clipboard().SetData(kProjectClipboardFormat, m.Bytes()))
+    throw EExecDataError("Unable to copy data to clipboard");
 }
 
 }  // namespace tessellon

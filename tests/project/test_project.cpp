@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Clipboard.h"
 #include "core/ImageCodecs.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
@@ -557,4 +558,17 @@ TEST_F(ProjectTest, ReflectionDocument) {
   Load(t, Save(s));
   EXPECT_EQ(t.PropertyDocument(), Bytes(doc.begin(), doc.end()));
   EXPECT_EQ(t.Tag, 9);
+}
+
+TEST_F(ProjectTest, ClipboardCarriesTheSavedBytes) {
+  TJigsawProject2 a;
+  a.Title = "Clip";
+  a.AssignToClipboard();
+  TJigsawProject2 b;
+  ASSERT_TRUE(b.AssignFromClipboard());
+  EXPECT_EQ(b.Title, "Clip");
+  Clipboard().SetData("text/plain", {'x'});
+  TJigsawProject2 c;
+  EXPECT_FALSE(c.AssignFromClipboard());
+  EXPECT_EQ(c.Title, "Pelmarine Jigsaw");
 }
