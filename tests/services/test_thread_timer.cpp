@@ -95,14 +95,17 @@ TEST_F(ThreadTimerTest, FirstTickAfterOneIntervalThenPeriodicOnTheMainThread) {
 TEST_F(ThreadTimerTest, ReEnablingStartsAFreshFullPeriod) {
   TVnThreadTimer timer;
   Record(timer);
-  timer.SetInterval(250);
+  timer.SetInterval(300);
   timer.SetEnabled(true);
-  Loop.ProcessFor(150ms);
+  Loop.ProcessFor(50ms);
   timer.SetEnabled(false);
+  // Should a stalled machine have let the first period run out, its tick is dropped here.
+  Loop.ProcessFor(100ms);
+  EXPECT_TRUE(Ticks.empty());
   const auto enabledAt = Clock::now();
   timer.SetEnabled(true);
   ASSERT_TRUE(WaitTicks(1));
-  EXPECT_GE(Ticks[0] - enabledAt, 240ms);
+  EXPECT_GE(Ticks[0] - enabledAt, 290ms);
 }
 
 TEST_F(ThreadTimerTest, ShorterIntervalWhileEnabledRestartsThePeriod) {
