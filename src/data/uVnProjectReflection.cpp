@@ -132,8 +132,9 @@ std::vector<TPublishedProperty> PublishedProperties(TVnCustomJigsawProject& P) {
   props.push_back(tag);
   const std::pair<const char*, TVnBGVClass*> documents[] = {
       {"Splash2", &P.Splash2()}, {"About2", &P.About2()}, {"Icon2", &P.Icon2()}};
-  for (const auto& [label, doc] : documents) {
-    TPublishedProperty p = MakeProperty(label, TPropertyKind::pkStreamData);
+  for (const auto& entry : documents) {
+    TVnBGVClass* doc = entry.second;
+    TPublishedProperty p = MakeProperty(entry.first, TPropertyKind::pkStreamData);
     p.SaveData = [doc](TStream& s) { doc->SaveToStream(s); };
     p.LoadData = [doc](TStream& s) { doc->LoadFromStream(s); };
     props.push_back(p);

@@ -452,7 +452,10 @@ std::string AppNameFromFileName(const std::string& FileName) {
   std::string name = FileName;
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  // Any three-character extension counts ("game.exe", "game.scr", "game.mp3").
+  auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
   const std::size_t n = name.size();
   if (n > 4 && name[n - 4] == '.' && letter(name[n - 3]) && letter(name[n - 2]) && letter(name[n - 1]))
     name.resize(n - 4);

@@ -294,7 +294,7 @@ TEST_F(ConfigFileTest, RandomBytesNeverBreakTheReader) {
 
 // ---- the program name ----
 
-TEST(AppNameTest, DropsAThreeLetterEnding) {
+TEST(AppNameTest, DropsAThreeCharacterEnding) {
   const std::pair<const char*, const char*> cases[] = {
       {"tessellon", "tessellon"},
       {"game.exe", "game"},
@@ -305,7 +305,7 @@ TEST(AppNameTest, DropsAThreeLetterEnding) {
       {".exe", ".exe"},
       {"exe", "exe"},
       {"game.so", "game.so"},
-      {"game.mp3", "game.mp3"},
+      {"game.mp3", "game"},
       {"archive.tar.gz", "archive.tar.gz"},
       {"/opt/games/puzzle.exe", "puzzle"},
       {"C:\\Games\\puzzle.exe", "puzzle"},
