@@ -6,6 +6,7 @@
 
 #include "core/ImageCodecs.h"
 #include "data/TBanners.h"
+#include "data/uExtImgs.h"
 #include "data/uScriptAction.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnStreamFunc.h"
@@ -320,6 +321,23 @@ void TJigsawProject2::ResetToDefaults() {
   TMenuExRec& file = NewMenuEntry("&File", "", Menus, 0, -1, 0, true);
   NewMenuEntry("E&xit", "", file.Children, 0, 3, file.ID, true);
   NewMenuEntry("&Help", "", Menus, 0, -1, 0, true);
+  CountPictures();
+}
+
+void TJigsawProject2::ApplyExtraImages(const TExtJigsawImages& Images) {
+  if (Images.Count() == 0) return;
+  RemovePuzzlePictures();
+  for (int k = 0; k < Images.Count(); ++k) {
+    const TExtJigsawImage& item = Images.Items(k);
+    const bool wallpaper = item.ImgType == TExtJigsawImageType::itWallpaper;
+    TBMPData& picture = AddPicture(wallpaper ? 1 : 0, static_cast<std::int32_t>(item.ImageID));
+    picture.Name = "Image#" + std::to_string(k);
+    if (TPieceRange* range = FindPieceRange(picture.ID)) {
+      range->PiecesMin = 0;
+      range->PiecesMax = 24;
+    }
+    item.CopyTo(picture.Data);
+  }
   CountPictures();
 }
 

@@ -19,6 +19,7 @@ class TActionItem;
 class TActionGroup;
 class TBanners;
 class TBannerContainerManager;
+class TExtJigsawImages;
 
 class EExecDataError : public EVnError {
 public:
@@ -323,6 +324,9 @@ public:
   void ResetToDefaults();
   // Drops every puzzle picture (wallpapers stay), keeping the wallpaper in use selected.
   void RemovePuzzlePictures();
+  // The extra pictures carried behind a game executable take the place of the puzzle pictures
+  // (nothing happens for an empty collection). Bitmap data that does not decode raises EImageError.
+  void ApplyExtraImages(const TExtJigsawImages& Images);
 
   // Fresh identifiers (random, non-zero, unique within their list).
   std::int32_t FreshPictureID(int Kind) const;

@@ -9,6 +9,7 @@
 #include "core/ImageCodecs.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
+#include "data/uExtImgs.h"
 #include "data/uScriptAction.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnBGVCommonItem.h"
@@ -571,4 +572,40 @@ TEST_F(ProjectTest, ClipboardCarriesTheSavedBytes) {
   TJigsawProject2 c;
   EXPECT_FALSE(c.AssignFromClipboard());
   EXPECT_EQ(c.Title, "Pelmarine Jigsaw");
+}
+
+TEST_F(ProjectTest, ExtraImagesReplaceThePuzzlePictures) {
+  TJigsawProject2 p;
+  p.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 1);
+  TBMPData& wall = p.AddPicture(1);
+  p.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 2);
+  p.AddPicture(0).Data.Bytes() = SmallJpeg(8, 8, 3);
+  p.WallpaperIndex = 1;
+
+  TExtJigsawImages images;
+  TExtJigsawImage& jpeg = images.Add();
+  jpeg.ImgFormat = TExtJigsawImage::TImageFormat::ifJPEG;
+  jpeg.Stream().Bytes() = SmallJpeg(10, 6, 4);
+  TExtJigsawImage& bmp = images.Add();
+  bmp.ImgFormat = TExtJigsawImage::TImageFormat::ifBMP;
+  bmp.ImageID = 77;
+  bmp.Stream().Bytes() = EncodeBmp(Bitmap32(5, 3), TBmpFormat::bf24);
+  p.ApplyExtraImages(images);
+
+  ASSERT_EQ(p.Pictures.size(), 3u);
+  EXPECT_EQ(p.Pictures[0].get(), &wall);
+  EXPECT_EQ(p.WallpaperIndex, 0);
+  EXPECT_EQ(p.Pictures[1]->Name, "Image#0");
+  EXPECT_TRUE(IsPuzzlePictureID(p.Pictures[1]->ID) && p.Pictures[1]->ID != 0);
+  EXPECT_EQ(p.FindPieceRange(p.Pictures[1]->ID)->PiecesMax, 24);
+  EXPECT_EQ(p.Pictures[2]->Name, "Image#1");
+  EXPECT_EQ(p.Pictures[2]->ID, 77);
+  // The bitmap is stored as a JPEG.
+  const TImageSize size = ReadJpegSize(p.Pictures[2]->Data.Memory(), static_cast<std::size_t>(p.Pictures[2]->Data.Size()));
+  EXPECT_EQ(size, (TImageSize{5, 3}));
+  EXPECT_EQ(p.PuzzlePictureCount(), 2);
+
+  TExtJigsawImages none;
+  p.ApplyExtraImages(none);
+  EXPECT_EQ(p.Pictures.size(), 3u);
 }
