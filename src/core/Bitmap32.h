@@ -1,5 +1,8 @@
 #pragma once
 // 32-bit bitmaps: pixels are 0xAARRGGBB, not premultiplied, rows top-down without padding.
+// Drawing (Bitmap32Draw.cpp) clips everything to the bitmap and blends with the one formula of
+// core/Blend.h. Polygons are in core/Polygon.h, rotated and transformed draws in core/Transform.h.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +60,58 @@ public:
   TDrawMode DrawMode = TDrawMode::dmOpaque;
   std::uint8_t MasterAlpha = 255;
   TResampler Resampler = TResampler::rsNearest;
+
+  // --- Rectangles. "S" sets pixels, "TS" lays the colour over them (source-over); both clip.
+  void Clear(TColor32 C = 0);
+  void FillRect(const TRect& R, TColor32 C, TDrawMode Mode);
+  void FillRectS(const TRect& R, TColor32 C) { FillRect(R, C, TDrawMode::dmOpaque); }
+  void FillRectTS(const TRect& R, TColor32 C) { FillRect(R, C, TDrawMode::dmBlend); }
+  // The 1-pixel outline just inside R; each pixel is touched once, so blended corners are not doubled.
+  void FrameRect(const TRect& R, TColor32 C, TDrawMode Mode);
+  void FrameRectS(const TRect& R, TColor32 C) { FrameRect(R, C, TDrawMode::dmOpaque); }
+  void FrameRectTS(const TRect& R, TColor32 C) { FrameRect(R, C, TDrawMode::dmBlend); }
+  void SetPixelTS(int X, int Y, TColor32 C);
+
+  // --- Lines with integer end points, both ends included unless SkipLast leaves out (X2, Y2).
+  // Pixels are those of the Bresenham line from (X1, Y1): on the major axis every step, on the other
+  // axis round-half-up of the exact position, measured from (X1, Y1). Each pixel is touched once.
+  // Clipping is exact: the pixels inside the bitmap are the same as without clipping.
+  void HorzLine(int X1, int Y, int X2, TColor32 C, TDrawMode Mode);  // X1..X2 inclusive, any order
+  void VertLine(int X, int Y1, int Y2, TColor32 C, TDrawMode Mode);  // Y1..Y2 inclusive, any order
+  void Line(int X1, int Y1, int X2, int Y2, TColor32 C, TDrawMode Mode, bool SkipLast = false);
+  void HorzLineS(int X1, int Y, int X2, TColor32 C) { HorzLine(X1, Y, X2, C, TDrawMode::dmOpaque); }
+  void HorzLineTS(int X1, int Y, int X2, TColor32 C) { HorzLine(X1, Y, X2, C, TDrawMode::dmBlend); }
+  void VertLineS(int X, int Y1, int Y2, TColor32 C) { VertLine(X, Y1, Y2, C, TDrawMode::dmOpaque); }
+  void VertLineTS(int X, int Y1, int Y2, TColor32 C) { VertLine(X, Y1, Y2, C, TDrawMode::dmBlend); }
+  void LineS(int X1, int Y1, int X2, int Y2, TColor32 C, bool SkipLast = false) {
+    Line(X1, Y1, X2, Y2, C, TDrawMode::dmOpaque, SkipLast);
+  }
+  void LineTS(int X1, int Y1, int X2, int Y2, TColor32 C, bool SkipLast = false) {
+    Line(X1, Y1, X2, Y2, C, TDrawMode::dmBlend, SkipLast);
+  }
+  // Merging onto transparent pixels (bevels on a sprite's empty border) is the same source-over,
+  // which already handles any destination alpha; the name says what the caller means.
+  void LineMS(int X1, int Y1, int X2, int Y2, TColor32 C, bool SkipLast = false) {
+    LineTS(X1, Y1, X2, Y2, C, SkipLast);
+  }
+
+  // --- Drawing another bitmap onto this one, as Src's DrawMode, MasterAlpha and Resampler say.
+  // Clipped against both bitmaps. When the rectangles differ in size the source is resampled: the
+  // centre of destination pixel j maps to SrcRect.Left + (j + 0.5) * SrcW / DstW, and kernels clamp at
+  // the edges of SrcRect (so a sub-rectangle never bleeds in its neighbours). Parts of SrcRect outside
+  // Src are not drawn; a DstRect partly outside this bitmap draws the pixels it would have drawn.
+  // Drawing a bitmap onto itself works (through a copy).
+  void Draw(int DstX, int DstY, const Bitmap32& Src);
+  void Draw(int DstX, int DstY, const TRect& SrcRect, const Bitmap32& Src);
+  void Draw(const TRect& DstRect, const TRect& SrcRect, const Bitmap32& Src);
+
+  // --- Exact quarter turns, clockwise. In place (keeping DrawMode etc.) or into a new bitmap.
+  void Rotate90();
+  void Rotate180();
+  void Rotate270();
+  Bitmap32 Rotated90() const;
+  Bitmap32 Rotated180() const;
+  Bitmap32 Rotated270() const;
 
   friend bool operator==(const Bitmap32& A, const Bitmap32& B) {
     return A.FWidth == B.FWidth && A.FHeight == B.FHeight && A.FBits == B.FBits;
