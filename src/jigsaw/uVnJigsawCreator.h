@@ -1,0 +1,110 @@
+#pragma once
+// The piece grid: the template library, fitting a picture to a grid of cells, giving every inner
+// edge a template, and cutting each piece image from the fitted picture.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Bitmap32.h"
+#include "core/Errors.h"
+#include "core/Streams.h"
+
+namespace tessellon {
+
+// A template library that breaks the rules the piece set-up relies on.
+class ETemplateLibraryError : public EVnError {
+public:
+  using EVnError::EVnError;
+};
+
+struct TVnPieceTemplate {
+  std::uint16_t Width = 0;
+  std::uint16_t Height = 0;
+  // Run-length masks: 0 for a top side (horizontal) or a right side (vertical), 1 for the opposite.
+  std::array<std::vector<std::uint8_t>, 2> Masks;
+  bool Vertical = false;
+  std::uint16_t SetIndex = 0;
+};
+
+struct TVnPuzzlePieceItem {
+  std::int32_t HomeX = 0;
+  std::int32_t HomeY = 0;
+  Bitmap32 Image;
+  std::int32_t TopTemplate = -1;
+  std::int32_t BottomTemplate = -1;
+  std::int32_t RightTemplate = -1;
+  std::int32_t LeftTemplate = -1;
+};
+
+// The accepted piece counts of a band (both ends inclusive); 0..0 for anything but 0-5.
+std::pair<std::int32_t, std::int32_t> DifficultyRange(int Difficulty);
+
+// A Windows colour value (0x00BBGGRR, or a system colour with the high bit set) as an opaque pixel.
+TColor32 WinColorToColor32(std::int32_t Color);
+
+class TVnJigsawPieceCollection {
+public:
+  Bitmap32 Picture;
+  Bitmap32 FittedPicture;
+  std::uint8_t Difficulty = 0;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> Sizes;
+  std::int32_t SizeSet = -1;
+  std::uint16_t MaxWidth = 1024;
+  std::uint16_t MaxHeight = 768;
+  std::vector<TVnPuzzlePieceItem> PieceItems;
+  bool OutlineMode = false;
+  std::int32_t OutlineColor = 0;
+  std::uint8_t EdgeShade = 0;  // 0-10
+  std::vector<TVnPieceTemplate> Templates;
+
+  // One library block (i32 length, zlib body) from the stream's position. A block that is cut
+  // short, does not inflate, or breaks the library's rules raises ETemplateLibraryError.
+  void LoadFromStream(TStream& Source);
+  void LoadFromFile(const std::string& FileName);
+  // The library body (inflated) directly.
+  void LoadFromBody(const std::vector<std::uint8_t>& Body);
+
+  void SetDifficulty(int Level) { Difficulty = static_cast<std::uint8_t>(Level); }
+  // Chooses SizeSet and makes FittedPicture. A library that fits no grid raises ETemplateLibraryError.
+  void FitPicture();
+  // Rows x Columns items with their sides, home positions and images.
+  void BuildPieces();
+  // Rebuilds the items from saved sides and homes (row-major), rendering their images.
+  void RestorePieces(const std::vector<std::array<std::int32_t, 6>>& SidesAndHomes);
+
+  void RenderPiece(const Bitmap32& Source, Bitmap32& Dest, int Top, int Right, int Bottom, int Left, int X, int Y) const;
+  // Side 0 top, 1 right, 2 bottom, 3 left.
+  void DrawTemplateSide(const TVnPieceTemplate& Template, Bitmap32& Dest, int X, int Y, int Side) const;
+
+  std::uint16_t Columns() const;
+  std::uint16_t Rows() const;
+  std::uint16_t GridWidth() const { return SizeSet < 0 ? 0 : static_cast<std::uint16_t>(FittedPicture.Width()); }
+  std::uint16_t GridHeight() const { return SizeSet < 0 ? 0 : static_cast<std::uint16_t>(FittedPicture.Height()); }
+  int CellWidth() const { return Columns() ? GridWidth() / Columns() : 0; }
+  int CellHeight() const { return Rows() ? GridHeight() / Rows() : 0; }
+
+  // The grid the fitting would choose, without making the fitted picture: the size set (-1 when
+  // none), the fitted size, and whether the picture is used as it is.
+  struct TFit {
+    std::int32_t SizeSet = -1;
+    int Width = 0;
+    int Height = 0;
+    bool Exact = false;
+  };
+  TFit ComputeFit(int PictureWidth, int PictureHeight) const;
+
+private:
+  int TemplateWidth(int T) const { return T < 0 ? 0 : Templates[static_cast<std::size_t>(T)].Width; }
+  int TemplateHeight(int T) const { return T < 0 ? 0 : Templates[static_cast<std::size_t>(T)].Height; }
+  int DrawTemplate(bool Vertical);
+  void Validate() const;
+};
+
+// The full library reduced to the sets that pictures of these sizes use over bands 0-5, in the
+// block form: i32 compressed length, then the zlib data.
+std::vector<std::uint8_t> ReduceTemplateLibrary(const TVnJigsawPieceCollection& Full,
+                                                const std::vector<std::pair<int, int>>& PictureSizes);
+
+}  // namespace tessellon
