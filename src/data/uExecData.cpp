@@ -37,6 +37,21 @@ bool MenuIDUsed(const TMenuList& List, std::int32_t ID) {
 }
 }  // namespace
 
+namespace {
+TProjectSaveServices& SaveServices() {
+  static TProjectSaveServices services;
+  return services;
+}
+}  // namespace
+
+TProjectSaveServices SetProjectSaveServices(TProjectSaveServices Services) {
+  TProjectSaveServices previous = std::move(SaveServices());
+  SaveServices() = std::move(Services);
+  return previous;
+}
+
+const TProjectSaveServices& ProjectSaveServices() { return SaveServices(); }
+
 std::int32_t RoundHalfEven(double Value) { return static_cast<std::int32_t>(std::nearbyint(Value)); }
 
 // --- element records ---------------------------------------------------------------------------
@@ -252,6 +267,53 @@ void TJigsawProject2::MakePreview() {
     PreviewRows = fit.Rows;
   } else {
     PreviewColumns = PreviewRows = 0;
+  }
+}
+
+void TJigsawProject2::MakeSaveData() {
+  const TProjectSaveServices& services = ProjectSaveServices();
+  if (services.ReduceLibrary) {
+    // Only puzzle pictures take part (wallpapers have zero low 16 bits).
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& p : Pictures) {
+      if ((p->ID & 0xFFFF) == 0) continue;
+      const TImageSize size = ReadJpegSize(p->Data.Memory(), static_cast<std::size_t>(p->Data.Size()));
+      sizes.emplace_back(size.Width, size.Height);
+    }
+    TemplateLibrary.Bytes() = services.ReduceLibrary(sizes);
+    TemplateLibrary.SetPosition(0);
+  }
+  if (!services.MakeLayout) return;
+  if (PrepareGame) {
+    const TBMPData* picture = nullptr;
+    if (Pictures.size() == 1) {
+      picture = Pictures[0].get();
+    } else {
+      for (const auto& p : Pictures)
+        if (IsPuzzlePictureID(p->ID)) {
+          picture = p.get();
+          break;
+        }
+    }
+    if (picture) {
+      TPreparedGame layout;
+      services.MakeLayout(*picture, layout);
+      SavedColumns = layout.Columns;
+      SavedRows = layout.Rows;
+      SavedPieces.Bytes() = std::move(layout.Pieces.Bytes());
+      SavedPieces.SetPosition(0);
+    }
+  }
+  if (PreparedLayouts.empty()) {
+    for (const TPieceRange& range : PieceRanges) {
+      if (!range.Prepare) continue;
+      const auto it = std::find_if(Pictures.begin(), Pictures.end(), [&](const auto& p) { return p->ID == range.ID; });
+      if (it == Pictures.end()) continue;
+      auto layout = std::make_unique<TPreparedGame>();
+      services.MakeLayout(**it, *layout);
+      layout->ID = range.ID;
+      PreparedLayouts.push_back(std::move(layout));
+    }
   }
 }
 

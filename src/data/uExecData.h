@@ -1,6 +1,7 @@
 #pragma once
 // The game's project: everything a game is made of, and its container format.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -216,6 +217,19 @@ struct TGridFit {
   std::int32_t Knob = 0;
 };
 
+// What saving a project needs from piece generation, which sits above this layer and installs
+// these (InstallPieceServices). Without them a project keeps its template library and carried
+// layouts as they are.
+struct TProjectSaveServices {
+  // The project's template block (i32 length, zlib data) for puzzle pictures of these sizes.
+  // Raises the file-open error when the full library cannot be read.
+  std::function<std::vector<std::uint8_t>(const std::vector<std::pair<int, int>>& PictureSizes)> ReduceLibrary;
+  // A fresh layout of the picture (a JPEG file): its grid and 40-byte piece records.
+  std::function<void(const TBMPData& Picture, TPreparedGame& Layout)> MakeLayout;
+};
+TProjectSaveServices SetProjectSaveServices(TProjectSaveServices Services);
+const TProjectSaveServices& ProjectSaveServices();
+
 // Round to nearest, ties to even.
 std::int32_t RoundHalfEven(double Value);
 
@@ -320,6 +334,9 @@ public:
   std::pair<std::int32_t, std::int32_t> PlayAreaSize() const;
   // Makes the preview picture and grid (done at every save).
   void MakePreview();
+  // The save-time data made by piece generation: the reduced template library, the carried saved
+  // game (when PrepareGame is set) and the prepared layouts (when there are none yet).
+  void MakeSaveData();
   // Every member back to the value of a new project (the lists empty, the default menus back).
   void ResetToDefaults();
   // Drops every puzzle picture (wallpapers stay), keeping the wallpaper in use selected.

@@ -547,6 +547,8 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
 }
 
 void TJigsawProject2::SaveToStream(TStream& Dest) {
+  // Everything derived is made before anything is written, so a failure writes nothing.
+  MakeSaveData();
   // Preview part.
   MakePreview();
   std::vector<std::uint8_t> bmp;
@@ -564,13 +566,13 @@ void TJigsawProject2::SaveToStream(TStream& Dest) {
   WriteHead(tagPreviewEnd, 0, preview);
   const std::int32_t n = (6 + l) + 6;
   std::memcpy(preview.Memory() + 4, &n, 4);
-  preview.SaveToStream(Dest);
 
   // Body.
   TMemoryStream body;
   WriteBody(body);
   TMemoryStream packed;
   if (!F().CompressStream(body, packed)) throw EWriteError();
+  preview.SaveToStream(Dest);
   packed.SaveToStream(Dest);
 }
 
