@@ -233,7 +233,7 @@ TEST(AnimPlayer, WorkLimitStopsDrawingButKeepsWhatWasDrawn) {
   Doc.Width = Doc.Height = 10;
   AddShape(Doc, 1, RectOutline(0, 0, 10, 10), 0xFF000000 | 0x102030, 10);
   AddPlace(Doc, 0, 1);
-  for (int I = 0; I < 2000; ++I) AddFrame(Doc);
+  for (int I = 0; I < 500; ++I) AddFrame(Doc);
   TVnBGVPlayer Player;
   Player.MaxRenderWork = 100 + 3 * 200;  // the canvas and about three frames
   const Bitmap32 Canvas = Render(Doc, &Player);
