@@ -112,7 +112,9 @@ void THighScore::SaveToStream(TStream* Stream) {
 void THighScore::LoadFromStream(TStream* Stream) {
   if (!Stream) return;
   const auto& f = StreamFunc();
-  FImage.Seek(0, TSeekOrigin::soEnd);
+  // The image becomes the stream's bytes. Appending to what an earlier save or load left there
+  // would read that stale table again instead of the file being loaded.
+  FImage.Clear();
   FImage.CopyFrom(*Stream, 0);
   FImage.SetPosition(0);
 

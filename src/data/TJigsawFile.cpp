@@ -183,12 +183,12 @@ void TJigsawFile::Load(TStream& Stream) {
   Bitmap32 picture;
   if (Stream.Remaining() > 0) picture = LoadBmp(Stream, -1);
 
-  if (version >= 3) {
-    Columns = columns;
-    Rows = rows;
-    VersionStamp = stamp;
-    Version = version;
-  }
+  // Every version sets the grid: its records mean nothing without it, and a resaved old file
+  // would otherwise become an empty game.
+  Columns = columns;
+  Rows = rows;
+  if (version >= 3) VersionStamp = stamp;
+  Version = version >= 3 ? version : 0;
   GameTime = gameTime;
   ExeName = std::move(exeName);
   PictureID = pictureID;

@@ -220,17 +220,16 @@ TEST(HighScore, ModifiedFollowsChangesAndLoads) {
   EXPECT_TRUE(h.Modified());
 }
 
-TEST(HighScore, LoadingReadsTheImageFromItsStart) {
-  // The file image keeps what was last written or read; a load appends to it and reads from the
-  // start, so after a save the saved table is what a load finds first.
+TEST(HighScore, LoadingAfterASaveReadsTheNewFile) {
+  // A table that saved (or loaded) before must read the file it is given, not its old image.
   THighScore h;
   h.Add(E("saved", 10));
   SaveBytes(h);
   THighScore other;
   other.Add(E("other", 20));
   Load(h, SaveBytes(other));
-  EXPECT_EQ(Names(h, 0), std::vector<std::string>{"saved"});
-  EXPECT_EQ(h.Image().Size(), 2 * 30);
+  EXPECT_EQ(Names(h, 0), std::vector<std::string>{"other"});
+  EXPECT_EQ(h.Image().Size(), 30);
 
   // A table that has only ever read files reads its first one.
   THighScore fresh;

@@ -165,7 +165,7 @@ TEST(JigsawFile, ReadsEveryVersion) {
     SavedGame g;
     g.Version = version;
     TJigsawFile f;
-    // Versions 1 and 2 leave what their layout does not carry as it was.
+    // Versions 1 and 2 take their grid too, but leave the stamp as it was and report version 0.
     f.Columns = 91;
     f.Rows = 92;
     f.VersionStamp = 9.5f;
@@ -174,17 +174,15 @@ TEST(JigsawFile, ReadsEveryVersion) {
     f.LoadFromStream(in);
 
     EXPECT_EQ(f.Records, g.Records);
+    EXPECT_EQ(f.Columns, 3);
+    EXPECT_EQ(f.Rows, 2);
     if (version >= 3) {
-      EXPECT_EQ(f.Columns, 3);
-      EXPECT_EQ(f.Rows, 2);
       EXPECT_EQ(f.VersionStamp, 3.0f);
       EXPECT_EQ(f.Version, version);
       EXPECT_EQ(f.ExeName, g.ExeName);
     } else {
-      EXPECT_EQ(f.Columns, 91);
-      EXPECT_EQ(f.Rows, 92);
       EXPECT_EQ(f.VersionStamp, 9.5f);
-      EXPECT_EQ(f.Version, 93);
+      EXPECT_EQ(f.Version, 0);
       EXPECT_EQ(f.ExeName, "");
     }
     EXPECT_EQ(f.GameTime, version >= 2 ? 754 : 0);
@@ -310,6 +308,19 @@ TEST(JigsawFile, FilesLoadSaveAndResave) {
   v6.Difficulty = 3;
   v6.CheatCount = 0;
   EXPECT_EQ(filestest::ReadFileBytes(name), BuildFile(v6));
+
+  // A version 1 file keeps its grid and records when resaved.
+  SavedGame v1;
+  v1.Version = 1;
+  const std::string first = dir / "first.jsw";
+  filestest::WriteFileBytes(first, BuildFile(v1));
+  TJigsawFile r1;
+  r1.Resave(first);
+  TJigsawFile back1;
+  back1.LoadFromFile(first);
+  EXPECT_EQ(back1.Version, 6);
+  EXPECT_EQ(back1.Columns, v1.Columns);
+  EXPECT_EQ(back1.Records, v1.Records);
 
   // Saving replaces a longer file completely.
   filestest::WriteFileBytes(name, Bytes(5000, 0xAA));
