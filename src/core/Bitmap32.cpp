@@ -4,6 +4,10 @@
 #include <string>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tessellon {
 
 void Bitmap32::SetSize(int Width, int Height) {
@@ -15,28 +19,63 @@ void Bitmap32::SetSize(int Width, int Height) {
   FBits.assign(static_cast<std::size_t>(Width) * Height, 0);
 }
 
-// Quarter turns copy in square tiles, so both the rows read and the rows written stay in cache.
+// Quarter turns copy in square tiles, so both the rows read and the rows written stay in cache;
+// inside a tile, 4 x 4 blocks are turned in registers.
 namespace {
-constexpr int kTurnTile = 32;
+
+constexpr int kTurnTile = 128;
+
+// Src (W x H) into Dst (H x W): clockwise, source (x, y) goes to (H - 1 - y, x); otherwise to
+// (y, W - 1 - x).
+void TurnQuarter(const TColor32* Src, int W, int H, TColor32* Dst, bool Clockwise) {
+  const auto At = [](int X, int Y, int Stride) { return static_cast<std::size_t>(Y) * Stride + X; };
+  const auto Put = [&](int X, int Y, TColor32 C) {
+    if (Clockwise)
+      Dst[At(H - 1 - Y, X, H)] = C;
+    else
+      Dst[At(Y, W - 1 - X, H)] = C;
+  };
+  const int W4 = W & ~3, H4 = H & ~3;
+  for (int Y0 = 0; Y0 < H4; Y0 += kTurnTile) {
+    const int Y1 = std::min(Y0 + kTurnTile, H4);
+    for (int X0 = 0; X0 < W4; X0 += kTurnTile) {
+      const int X1 = std::min(X0 + kTurnTile, W4);
+      for (int X = X0; X < X1; X += 4)
+        for (int Y = Y0; Y < Y1; Y += 4) {
+#ifdef __SSE2__
+          __m128i R[4];
+          for (int k = 0; k < 4; ++k)  // clockwise reads the rows bottom-up, so the columns come out reversed
+            R[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + At(X, Clockwise ? Y + 3 - k : Y + k, W)));
+          const __m128i A = _mm_unpacklo_epi32(R[0], R[1]), B = _mm_unpacklo_epi32(R[2], R[3]);
+          const __m128i C = _mm_unpackhi_epi32(R[0], R[1]), D = _mm_unpackhi_epi32(R[2], R[3]);
+          const __m128i T[4] = {_mm_unpacklo_epi64(A, B), _mm_unpackhi_epi64(A, B), _mm_unpacklo_epi64(C, D),
+                                _mm_unpackhi_epi64(C, D)};
+          for (int j = 0; j < 4; ++j) {
+            TColor32* Out = Clockwise ? Dst + At(H - 4 - Y, X + j, H) : Dst + At(Y, W - 1 - X - j, H);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), T[j]);
+          }
+#else
+          for (int y = Y; y < Y + 4; ++y)
+            for (int x = X; x < X + 4; ++x) Put(x, y, Src[At(x, y, W)]);
+#endif
+        }
+    }
+  }
+  // The last columns and rows that do not fill a block.
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = W4; X < W; ++X) Put(X, Y, Src[At(X, Y, W)]);
+  for (int Y = H4; Y < H; ++Y)
+    for (int X = 0; X < W4; ++X) Put(X, Y, Src[At(X, Y, W)]);
 }
+
+}  // namespace
 
 Bitmap32 Bitmap32::Rotated90() const {
   Bitmap32 R(FHeight, FWidth);
   R.DrawMode = DrawMode;
   R.MasterAlpha = MasterAlpha;
   R.Resampler = Resampler;
-  // Source (x, y) goes to (H - 1 - y, x).
-  for (int Y0 = 0; Y0 < FHeight; Y0 += kTurnTile) {
-    const int Y1 = std::min(Y0 + kTurnTile, FHeight);
-    for (int X0 = 0; X0 < FWidth; X0 += kTurnTile) {
-      const int X1 = std::min(X0 + kTurnTile, FWidth);
-      for (int X = X0; X < X1; ++X) {
-        TColor32* D = R.ScanLine(X) + (FHeight - 1);
-        const TColor32* S = FBits.data() + X;
-        for (int Y = Y0; Y < Y1; ++Y) D[-Y] = S[static_cast<std::size_t>(Y) * FWidth];
-      }
-    }
-  }
+  TurnQuarter(FBits.data(), FWidth, FHeight, R.FBits.data(), true);
   return R;
 }
 
@@ -45,18 +84,7 @@ Bitmap32 Bitmap32::Rotated270() const {
   R.DrawMode = DrawMode;
   R.MasterAlpha = MasterAlpha;
   R.Resampler = Resampler;
-  // Source (x, y) goes to (y, W - 1 - x).
-  for (int Y0 = 0; Y0 < FHeight; Y0 += kTurnTile) {
-    const int Y1 = std::min(Y0 + kTurnTile, FHeight);
-    for (int X0 = 0; X0 < FWidth; X0 += kTurnTile) {
-      const int X1 = std::min(X0 + kTurnTile, FWidth);
-      for (int X = X0; X < X1; ++X) {
-        TColor32* D = R.ScanLine(FWidth - 1 - X);
-        const TColor32* S = FBits.data() + X;
-        for (int Y = Y0; Y < Y1; ++Y) D[Y] = S[static_cast<std::size_t>(Y) * FWidth];
-      }
-    }
-  }
+  TurnQuarter(FBits.data(), FWidth, FHeight, R.FBits.data(), false);
   return R;
 }
 

@@ -2,8 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/Bitmap32.h"
 #include "core/Blend.h"
@@ -147,6 +152,75 @@ TColor32 BilinearMix(TColor32 P00, TColor32 P01, TColor32 P10, TColor32 P11, std
 }
 
 namespace {
+
+#ifdef __SSE2__
+// Bilinear stretch of a source region whose pixels all have the same, non-zero alpha (pictures are
+// opaque): BilinearMix then reduces to (sum of w * c + 32768) >> 16 with w = (256 - wx or wx) *
+// (256 - wy or wy), which is computed here exactly, in two passes: the two source rows mixed along
+// y into 16-bit channels (at most 255 * 256), then each destination pixel along x in 32 bits.
+// Same bits as BilinearMix. Returns false (nothing drawn) when the alphas differ.
+bool StretchBilinearUniformSSE2(Bitmap32& Dst, const Bitmap32& Src, const TAxis& AX, const TAxis& AY,
+                                const TLinearTaps& TX, const TLinearTaps& TY) {
+  const int CMin = *std::min_element(TX.I0.begin(), TX.I0.end());
+  const int CMax = *std::max_element(TX.I1.begin(), TX.I1.end());
+  const int RMin = *std::min_element(TY.I0.begin(), TY.I0.end());
+  const int RMax = *std::max_element(TY.I1.begin(), TY.I1.end());
+  const TColor32 Alpha = Src.Pixel(CMin, RMin) & 0xFF000000u;
+  if (Alpha == 0) return false;
+  for (int Y = RMin; Y <= RMax; ++Y) {
+    const TColor32* S = Src.ScanLine(Y);
+    for (int X = CMin; X <= CMax; ++X)
+      if ((S[X] & 0xFF000000u) != Alpha) return false;
+  }
+  const std::size_t NC = static_cast<std::size_t>(CMax - CMin + 1);
+  const std::size_t NX = TX.W.size();
+  std::vector<std::uint16_t> Mid(NC * 4);  // four channels per source column
+  std::vector<std::int16_t> WX(NX * 8);     // per destination pixel: 256 - wx four times, wx four times
+  for (std::size_t k = 0; k < NX; ++k)
+    for (std::size_t i = 0; i < 4; ++i) {
+      WX[k * 8 + i] = static_cast<std::int16_t>(256 - TX.W[k]);
+      WX[k * 8 + 4 + i] = static_cast<std::int16_t>(TX.W[k]);
+    }
+  std::vector<TColor32> Row(NX);
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Half = _mm_set1_epi32(32768);
+  for (std::size_t ky = 0; ky < TY.W.size(); ++ky) {
+    const TColor32* S0 = Src.ScanLine(TY.I0[ky]) + CMin;
+    const TColor32* S1 = Src.ScanLine(TY.I1[ky]) + CMin;
+    const __m128i W1 = _mm_set1_epi16(static_cast<short>(TY.W[ky]));
+    const __m128i W0 = _mm_set1_epi16(static_cast<short>(256 - TY.W[ky]));
+    std::size_t c = 0;
+    for (; c + 4 <= NC; c += 4) {
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S0 + c));
+      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S1 + c));
+      const __m128i Lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(A, Zero), W0),
+                                       _mm_mullo_epi16(_mm_unpacklo_epi8(B, Zero), W1));
+      const __m128i Hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(A, Zero), W0),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(B, Zero), W1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Mid.data() + c * 4), Lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Mid.data() + c * 4 + 8), Hi);
+    }
+    for (; c < NC; ++c)
+      for (int Ch = 0; Ch < 4; ++Ch)
+        Mid[c * 4 + static_cast<std::size_t>(Ch)] = static_cast<std::uint16_t>(
+            ((S0[c] >> (8 * Ch)) & 255) * (256 - TY.W[ky]) + ((S1[c] >> (8 * Ch)) & 255) * TY.W[ky]);
+    for (std::size_t kx = 0; kx < NX; ++kx) {
+      const __m128i V0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Mid.data() + std::size_t(TX.I0[kx] - CMin) * 4));
+      const __m128i V1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Mid.data() + std::size_t(TX.I1[kx] - CMin) * 4));
+      const __m128i V = _mm_unpacklo_epi64(V0, V1);
+      const __m128i W = _mm_loadu_si128(reinterpret_cast<const __m128i*>(WX.data() + kx * 8));
+      const __m128i PL = _mm_mullo_epi16(V, W), PH = _mm_mulhi_epu16(V, W);
+      __m128i Sum = _mm_add_epi32(_mm_unpacklo_epi16(PL, PH), _mm_unpackhi_epi16(PL, PH));
+      Sum = _mm_srli_epi32(_mm_add_epi32(Sum, Half), 16);
+      const __m128i Packed = _mm_packs_epi32(Sum, Zero);
+      Row[kx] = static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(Packed, Zero)));
+    }
+    CombineLine(Row.data(), Dst.ScanLine(static_cast<int>(AY.Begin + i64(ky))) + AX.Begin, NX, Src.DrawMode,
+                Src.MasterAlpha);
+  }
+  return true;
+}
+#endif
 
 double LanczosKernel(double X) {
   X = std::fabs(X);
@@ -400,6 +474,9 @@ void Bitmap32::Draw(const TRect& DstRect, const TRect& SrcRect, const Bitmap32& 
     }
     case TResampler::rsBilinear: {
       const TLinearTaps TX = LinearTaps(AX), TY = LinearTaps(AY);
+#ifdef __SSE2__
+      if (StretchBilinearUniformSSE2(*this, Src, AX, AY, TX, TY)) break;
+#endif
       for (std::size_t ky = 0; ky < TY.W.size(); ++ky) {
         const TColor32* S0 = Src.ScanLine(TY.I0[ky]);
         const TColor32* S1 = Src.ScanLine(TY.I1[ky]);

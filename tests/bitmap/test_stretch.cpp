@@ -1,12 +1,14 @@
 // Drawing a source rectangle into a destination rectangle of another size (nearest, bilinear, Lanczos).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <random>
 
 #include "core/Bitmap32.h"
 #include "core/Blend.h"
+#include "core/Transform.h"
 
 using namespace tessellon;
 
@@ -238,4 +240,41 @@ TEST(BitmapStretch, LanczosRingsAtAStepWhereBilinearDoesNot) {
   EXPECT_EQ(Hi[0], 0xC0);
   EXPECT_LT(Lo[1], 0x40 - 3);  // the negative lobes of the kernel
   EXPECT_GT(Hi[1], 0xC0 + 3);
+}
+
+TEST(BitmapStretch, BilinearMatchesTheDocumentedMixPerPixel) {
+  // Destination pixel j of a DN run over a SN run samples source index (j + 0.5) * SN / DN - 0.5,
+  // in 1/256 steps rounded down; the neighbours are clamped to the source rectangle. Opaque and
+  // uniformly translucent pictures take a faster route that must give the same bits.
+  struct Case {
+    TRect SrcRect;
+    int DW, DH;
+  };
+  const Case Cases[] = {{{0, 0, 7, 5}, 19, 11}, {{0, 0, 7, 5}, 3, 4}, {{2, 1, 9, 6}, 13, 13}, {{0, 0, 11, 9}, 22, 9}};
+  for (int Kind = 0; Kind < 3; ++Kind)
+    for (const Case& C : Cases) {
+      Bitmap32 Src = Noise(11, 9, 40 + Kind, Kind == 0);
+      if (Kind == 2)
+        for (int Y = 0; Y < 9; ++Y)
+          for (int X = 0; X < 11; ++X) Src.SetPixel(X, Y, (Src.Pixel(X, Y) & 0xFFFFFF) | 0x80000000u);
+      Src.Resampler = TResampler::rsBilinear;
+      Bitmap32 Dst(C.DW, C.DH);
+      Dst.Draw(Dst.BoundsRect(), C.SrcRect, Src);
+      auto Tap = [](int J, int S0, int SN, int DN, int& I0, int& I1, std::uint32_t& W) {
+        const long long P = (long long)S0 * 256 + ((2LL * J + 1) * SN * 256) / (2LL * DN) - 128;
+        const long long I = P >= 0 ? P / 256 : -((-P + 255) / 256);
+        W = std::uint32_t(P - I * 256);
+        I0 = int(std::clamp<long long>(I, S0, S0 + SN - 1));
+        I1 = int(std::clamp<long long>(I + 1, S0, S0 + SN - 1));
+      };
+      for (int Y = 0; Y < C.DH; ++Y)
+        for (int X = 0; X < C.DW; ++X) {
+          int X0, X1, Y0, Y1;
+          std::uint32_t WX, WY;
+          Tap(X, C.SrcRect.Left, C.SrcRect.Width(), C.DW, X0, X1, WX);
+          Tap(Y, C.SrcRect.Top, C.SrcRect.Height(), C.DH, Y0, Y1, WY);
+          const TColor32 Want = BilinearMix(Src.Pixel(X0, Y0), Src.Pixel(X1, Y0), Src.Pixel(X0, Y1), Src.Pixel(X1, Y1), WX, WY);
+          ASSERT_EQ(Dst.Pixel(X, Y), Want) << "kind " << Kind << " at " << X << "," << Y;
+        }
+    }
 }
