@@ -1,0 +1,95 @@
+#pragma once
+// Generator of the piece-template library: for every size set, a handful of classic jigsaw tabs
+// (neck plus round head, built from cubic Bezier curves), each rasterised into the pair of
+// run-length masks that the two neighbouring pieces of an inner edge draw.
+//
+// Geometry of one template, seen along its edge ("frame" coordinates u along the edge, v across):
+// the area is Length x Extent pixels, the straight edge line is v = Extent / 2, the "first" piece
+// (upper / left) owns v below the cut and the "second" piece (lower / right) owns v above it.
+// A horizontal template's mask 0 is the lower piece's view (its top side) and mask 1 the upper
+// piece's view; a vertical template's mask 0 is the left piece's view (its right side) and
+// mask 1 the right piece's view. Both masks cover the same picture pixels.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Errors.h"
+#include "core/Streams.h"
+
+namespace tessellon {
+
+// The seed of the library the build ships beside the game.
+constexpr std::uint32_t kDefaultTemplateSeed = 1;
+
+struct TTemplateSizeSet {
+  std::uint8_t Width = 0;   // piece width of one grid cell
+  std::uint8_t Height = 0;  // piece height of one grid cell
+  bool operator==(const TTemplateSizeSet&) const = default;
+};
+
+struct TGeneratedTemplate {
+  std::uint8_t Width = 0;
+  std::uint8_t Height = 0;
+  std::vector<std::uint8_t> Masks[2];
+  bool Vertical = false;
+  std::uint8_t SetIndex = 0;  // 0-127
+  bool operator==(const TGeneratedTemplate&) const = default;
+};
+
+struct TTemplateLibrary {
+  std::vector<TTemplateSizeSet> Sizes;
+  std::vector<TGeneratedTemplate> Templates;
+  bool operator==(const TTemplateLibrary&) const = default;
+};
+
+struct TTemplateGeneratorOptions {
+  std::uint32_t Seed = kDefaultTemplateSeed;
+  // Per size set and orientation; knobs alternate between the two sides of the edge.
+  int TemplatesPerOrientation = 6;
+};
+
+// The six size sets, largest first, in library order.
+const std::vector<TTemplateSizeSet>& DefaultTemplateSizeSets();
+
+// Deterministic for given options on every platform (own random source, no library distributions).
+TTemplateLibrary GenerateTemplateLibrary(const TTemplateGeneratorOptions& Options = {});
+
+// The inflated library body: S, the size pairs, T, the templates.
+std::vector<std::uint8_t> SerializeTemplateLibrary(const TTemplateLibrary& Library);
+// The library block: int32 compressed length, then the zlib-compressed body.
+std::vector<std::uint8_t> TemplateLibraryBlock(const TTemplateLibrary& Library);
+std::vector<std::uint8_t> TemplateLibraryBlock(std::uint32_t Seed = kDefaultTemplateSeed);
+void WriteTemplateLibraryFile(const std::string& FileName, std::uint32_t Seed = kDefaultTemplateSeed);
+
+// Run-length packing of one template area, row by row (Width x Height pixels).
+enum class TMaskKind : std::uint8_t { Keep, Outline, Fringe, Highlight, Shade, Cut };
+struct TMaskPixel {
+  TMaskKind Kind = TMaskKind::Keep;
+  std::uint8_t Alpha = 0;  // fringe, highlight and shade only
+  bool operator==(const TMaskPixel&) const = default;
+};
+std::vector<std::uint8_t> EncodeTemplateMask(const std::vector<TMaskPixel>& Pixels, int Width, int Height);
+
+// Checking aids for tests and the tool's summary. The game itself reads libraries through the
+// piece collection; these only exist to look at what the generator wrote.
+namespace template_check {
+
+class ETemplateDataError : public EVnError {
+public:
+  using EVnError::EVnError;
+};
+
+// Unpacks a mask into Width x Height pixels. Raises ETemplateDataError on a run that crosses
+// the row end, a zero-length run, an unknown kind byte, missing bytes or bytes left over.
+std::vector<TMaskPixel> DecodeMask(const std::uint8_t* Data, std::size_t Size, int Width, int Height);
+inline std::vector<TMaskPixel> DecodeMask(const std::vector<std::uint8_t>& Mask, int Width, int Height) {
+  return DecodeMask(Mask.data(), Mask.size(), Width, Height);
+}
+
+// Reads a library block (int32 length, zlib body) back; raises on short or malformed data.
+TTemplateLibrary ReadLibraryBlock(const std::vector<std::uint8_t>& Block);
+
+}  // namespace template_check
+
+}  // namespace tessellon

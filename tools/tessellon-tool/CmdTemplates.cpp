@@ -1,0 +1,68 @@
+// templates: writes the piece-template library file that the game reads beside its executable.
+#include <charconv>
+#include <iostream>
+
+#include "Commands.h"
+#include "Json.h"
+#include "core/Streams.h"
+#include "jigsaw/uTemplateGenerator.h"
+
+namespace tessellon::tool {
+namespace {
+
+int RunTemplates(const std::vector<std::string>& Args) {
+  std::string output;
+  std::uint32_t seed = kDefaultTemplateSeed;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    const std::string& a = Args[i];
+    if (a == "-o" || a == "--seed") {
+      if (i + 1 >= Args.size()) throw UsageError{a + " needs a value"};
+      const std::string& v = Args[++i];
+      if (a == "-o") {
+        output = v;
+      } else {
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+        if (ec != std::errc() || end != v.data() + v.size()) throw UsageError{"bad seed " + v};
+      }
+    } else {
+      throw UsageError{"unknown argument " + a};
+    }
+  }
+  if (output.empty()) throw UsageError{"no output file given (-o)"};
+
+  TTemplateGeneratorOptions options;
+  options.Seed = seed;
+  const TTemplateLibrary lib = GenerateTemplateLibrary(options);
+  const std::vector<std::uint8_t> block = TemplateLibraryBlock(lib);
+  TMemoryStream(block).SaveToFile(output);
+
+  std::size_t horizontal = 0, maskBytes = 0;
+  for (const TGeneratedTemplate& t : lib.Templates) {
+    horizontal += t.Vertical ? 0 : 1;
+    maskBytes += t.Masks[0].size() + t.Masks[1].size();
+  }
+  JsonWriter json(std::cout);
+  json.BeginObject().Field("Seed", seed).Key("File").Utf8(output);
+  json.Field("FileSize", static_cast<std::int64_t>(block.size()));
+  json.Field("CompressedSize", static_cast<std::int64_t>(block.size() - 4));
+  json.Field("BodySize", static_cast<std::int64_t>(SerializeTemplateLibrary(lib).size()));
+  json.Field("MaskBytes", static_cast<std::int64_t>(maskBytes));
+  json.Field("Templates", static_cast<std::int64_t>(lib.Templates.size()));
+  json.Field("Horizontal", static_cast<std::int64_t>(horizontal));
+  json.Field("Vertical", static_cast<std::int64_t>(lib.Templates.size() - horizontal));
+  json.Key("Sets").BeginArray();
+  for (std::size_t s = 0; s < lib.Sizes.size(); ++s) {
+    json.BeginObject().Field("Width", int(lib.Sizes[s].Width)).Field("Height", int(lib.Sizes[s].Height));
+    json.Key("Extents").BeginArray();
+    for (const TGeneratedTemplate& t : lib.Templates)
+      if (t.SetIndex == s) json.Value(int(t.Vertical ? t.Width : t.Height));
+    json.EndArray().EndObject();
+  }
+  json.EndArray().EndObject();
+  return 0;
+}
+
+const RegisterCommand kTemplates{{"templates", "-o FILE [--seed N]", RunTemplates}};
+
+}  // namespace
+}  // namespace tessellon::tool
