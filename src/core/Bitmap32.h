@@ -97,10 +97,12 @@ public:
 
   // --- Drawing another bitmap onto this one, as Src's DrawMode, MasterAlpha and Resampler say.
   // Clipped against both bitmaps. When the rectangles differ in size the source is resampled: the
-  // centre of destination pixel j maps to SrcRect.Left + (j + 0.5) * SrcW / DstW, and kernels clamp at
-  // the edges of SrcRect (so a sub-rectangle never bleeds in its neighbours). Parts of SrcRect outside
-  // Src are not drawn; a DstRect partly outside this bitmap draws the pixels it would have drawn.
-  // Drawing a bitmap onto itself works (through a copy).
+  // centre of destination pixel j maps to SrcRect.Left + (j + 0.5) * SrcW / DstW (exact integer
+  // arithmetic). Nearest takes the pixel under that point; bilinear mixes the four around it in 1/256
+  // steps (see BilinearMix in Transform.h); Lanczos uses a 3-lobe kernel, widened when shrinking. Kernels
+  // clamp at the edges of SrcRect, so a sub-rectangle never bleeds in its neighbours. Parts of SrcRect
+  // outside Src are not drawn; a DstRect partly outside this bitmap draws exactly the pixels it would
+  // have drawn unclipped. Drawing a bitmap onto itself works (through a copy).
   void Draw(int DstX, int DstY, const Bitmap32& Src);
   void Draw(int DstX, int DstY, const TRect& SrcRect, const Bitmap32& Src);
   void Draw(const TRect& DstRect, const TRect& SrcRect, const Bitmap32& Src);
