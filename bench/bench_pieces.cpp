@@ -1,0 +1,68 @@
+// The whole piece set-up of a new game on a 1024 x 768 picture with the shipped template library:
+// fit, build (template choice, cutting every piece), four packed quarter turns per piece and the
+// shadow of the current turn, as the game does it. The argument is the band 0-5.
+// Targets: band 5 within 150 ms (release build); all sprites and shadows within 40 MB
+// (counter sprite_bytes).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/Bitmap32.h"
+#include "jigsaw/uTemplateGenerator.h"
+#include "jigsaw/uVnJigsawSprites.h"
+#include "services/uVnConfig.h"
+
+using namespace tessellon;
+
+namespace {
+
+// A photo-like opaque picture: smooth colour ramps with some fine texture.
+Bitmap32 Picture(int W, int H) {
+  Bitmap32 b(W, H);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int n = static_cast<int>(noise >> 28);
+      b.SetPixel(x, y, Color32(static_cast<std::uint8_t>(x * 240 / W + n), static_cast<std::uint8_t>(y * 240 / H + n),
+                               static_cast<std::uint8_t>(((x ^ y) & 0x7F) + n)));
+    }
+  }
+  return b;
+}
+
+const std::vector<std::uint8_t>& Library() {
+  static const std::vector<std::uint8_t> block = TemplateLibraryBlock(kDefaultTemplateSeed);
+  return block;
+}
+
+void BM_BuildPieces(benchmark::State& State) {
+  StandardFunc().Seed(1);
+  TJigsawSpriteCreator creator(Picture(1024, 768));
+  creator.LoadLibrary(Library());
+  creator.Difficulty = static_cast<int>(State.range(0));
+  creator.NoRotation = false;
+  creator.BlendOntoCleared = true;
+  creator.ShadowEdgeShade = 0;
+  for (auto _ : State) {
+    creator.Execute();
+    benchmark::DoNotOptimize(creator.Pieces().data());
+  }
+  std::int64_t sprites = 0, shadows = 0, pieces = 0;
+  for (const auto& row : creator.Pieces()) {
+    for (const auto& p : row) {
+      ++pieces;
+      for (int k = 0; k < 4; ++k) {
+        sprites += static_cast<std::int64_t>(p->Sprites[k].capacity());
+        shadows += static_cast<std::int64_t>(p->Shadows[k].capacity()) * 4;
+      }
+    }
+  }
+  State.counters["pieces"] = static_cast<double>(pieces);
+  State.counters["packed_bytes"] = static_cast<double>(sprites);
+  State.counters["shadow_bytes"] = static_cast<double>(shadows);
+  State.counters["sprite_bytes"] = static_cast<double>(sprites + shadows);
+}
+BENCHMARK(BM_BuildPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "jigsaw/uVnJigsawSprites.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Blend.h"
+#include "data/TJigsawFile.h"
+#include "jigsaw/uRLE.h"
+#include "services/uVnConfig.h"
+
+namespace tessellon {
+
+namespace {
+
+// The window sum of 25 alphas is at most 6375; a table turns it into the average without a
+// division per pixel.
+struct TDiv25Table {
+  std::array<std::uint8_t, 6400> T{};
+  constexpr TDiv25Table() {
+    for (std::size_t i = 0; i < T.size(); ++i) T[i] = static_cast<std::uint8_t>(i / 25);
+  }
+};
+constexpr TDiv25Table kDiv25;
+
+std::uint8_t Extent(const TVnJigsawPieceCollection& C, int T, bool Height) {
+  if (T < 0 || T >= static_cast<int>(C.Templates.size())) return 0;
+  const TVnPieceTemplate& t = C.Templates[static_cast<std::size_t>(T)];
+  return static_cast<std::uint8_t>(Height ? t.Height : t.Width);
+}
+
+}  // namespace
+
+// --- shadows ---------------------------------------------------------------------------------
+
+void MakeShadow(const TColor32* Pixels, int Width, int Height, std::uint8_t Grey, TColor32* Out) {
+  if (Width <= 0 || Height <= 0) return;
+  const TColor32 grey = (TColor32(Grey) << 16) | (TColor32(Grey) << 8) | Grey;
+  const auto w = static_cast<std::size_t>(Width);
+  // Column sums of the five rows around the current one, then a sliding sum along the row.
+  // Four zero columns of padding on each end keep the inner loop free of tests.
+  std::vector<std::uint16_t> columns(w + 4, 0);
+  std::uint16_t* col = columns.data() + 2;
+  auto addRow = [&](int y, int sign) {
+    const TColor32* row = Pixels + static_cast<std::size_t>(y) * w;
+    for (std::size_t x = 0; x < w; ++x) col[x] = static_cast<std::uint16_t>(col[x] + sign * int(row[x] >> 24));
+  };
+  for (int y = 0; y < std::min(2, Height); ++y) addRow(y, +1);
+  for (int y = 0; y < Height; ++y) {
+    if (y + 2 < Height) addRow(y + 2, +1);
+    if (y - 3 >= 0) addRow(y - 3, -1);
+    TColor32* out = Out + static_cast<std::size_t>(y) * w;
+    unsigned sum = col[-2] + col[-1] + col[0] + col[1];
+    for (std::size_t x = 0; x < w; ++x) {
+      sum += col[x + 2];
+      out[x] = (TColor32(kDiv25.T[sum]) << 24) | grey;
+      sum -= col[static_cast<std::ptrdiff_t>(x) - 2];
+    }
+  }
+}
+
+std::vector<TColor32> MakeShadow(const Bitmap32& Image, std::uint8_t Grey) {
+  std::vector<TColor32> out(static_cast<std::size_t>(Image.Width()) * static_cast<std::size_t>(Image.Height()));
+  MakeShadow(Image.Bits(), Image.Width(), Image.Height(), Grey, out.data());
+  return out;
+}
+
+// --- sprites of one piece ----------------------------------------------------------------------
+
+TPieceKnobs KnobsOfItem(const TVnJigsawPieceCollection& Collection, const TVnPuzzlePieceItem& Item) {
+  TPieceKnobs k;
+  k.Top = Extent(Collection, Item.TopTemplate, true);
+  k.Right = Extent(Collection, Item.RightTemplate, false);
+  k.Bottom = Extent(Collection, Item.BottomTemplate, true);
+  k.Left = Extent(Collection, Item.LeftTemplate, false);
+  return k;
+}
+
+void MakePieceSprites(TPiece& Piece, const Bitmap32& PieceImage, const TPieceKnobs& Knobs,
+                      const TSpriteOptions& Options) {
+  for (auto& s : Piece.Sprites) std::vector<std::uint8_t>().swap(s);
+  for (auto& s : Piece.Shadows) std::vector<TColor32>().swap(s);
+  const int w = PieceImage.Width();
+  const int h = PieceImage.Height();
+  Bitmap32 work;
+  if (Options.BlendOntoCleared) {
+    work.SetSize(w, h);
+    for (int y = 0; y < h; ++y) BlendLine(PieceImage.ScanLine(y), work.ScanLine(y), static_cast<std::size_t>(w));
+  } else {
+    work = PieceImage;
+  }
+  Piece.Width = w;
+  Piece.Height = h;
+  Piece.ShadowPixels = w * h;
+  const std::uint8_t grey = ShadowGrey(Options.EdgeShade);
+  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  const int rotations = Options.NoRotation ? 1 : 4;
+  Bitmap32 turned;
+  for (int k = 0; k < rotations; ++k) {
+    if (k == 1) turned = work.Rotated90();
+    else if (k == 2) turned = work.Rotated180();
+    else if (k == 3) turned = work.Rotated270();
+    const Bitmap32& image = k == 0 ? work : turned;
+    Piece.Sprites[k] = TRLE::Pack(image.Bits(), bytes);
+    Piece.Sprites[k].shrink_to_fit();
+    if (Piece.Joined == 1 || k == Piece.Rotation) Piece.Shadows[k] = MakeShadow(image, grey);
+  }
+  Piece.TopKnob = Knobs.Top;
+  Piece.RightKnob = Knobs.Right;
+  Piece.BottomKnob = Knobs.Bottom;
+  Piece.LeftKnob = Knobs.Left;
+}
+
+void FillPieceFromItem(TPiece& Piece, const TVnJigsawPieceCollection& Collection, const TVnPuzzlePieceItem& Item) {
+  Piece.LeftSide = static_cast<std::uint8_t>(Item.LeftTemplate + 1);
+  Piece.TopSide = static_cast<std::uint8_t>(Item.TopTemplate + 1);
+  Piece.RightSide = static_cast<std::uint8_t>(Item.RightTemplate + 1);
+  Piece.BottomSide = static_cast<std::uint8_t>(Item.BottomTemplate + 1);
+  Piece.HomeX = Item.HomeX;
+  Piece.HomeY = Item.HomeY;
+  Piece.Width = Item.Image.Width();
+  Piece.Height = Item.Image.Height();
+  const TPieceKnobs k = KnobsOfItem(Collection, Item);
+  Piece.TopKnob = k.Top;
+  Piece.RightKnob = k.Right;
+  Piece.BottomKnob = k.Bottom;
+  Piece.LeftKnob = k.Left;
+}
+
+Bitmap32 UnpackSprite(const TPiece& Piece, int K) {
+  Bitmap32 image;
+  if (K < 0 || K > 3 || Piece.Sprites[K].empty()) return image;
+  image.SetSize(Piece.RotatedWidth(K), Piece.RotatedHeight(K));
+  image.DrawMode = TDrawMode::dmBlend;
+  TRLE::DecodeTo(Piece.Sprites[K].data(), Piece.Sprites[K].size(), reinterpret_cast<std::uint8_t*>(image.Bits()),
+                 static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.Height()) * 4);
+  return image;
+}
+
+std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns, int Rows) {
+  std::vector<TJigsawArrayData> records;
+  if (Columns <= 0 || Rows <= 0) return records;
+  records.resize(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows));
+  for (int r = 0; r < Rows && r < static_cast<int>(Pieces.size()); ++r) {
+    const auto& row = Pieces[static_cast<std::size_t>(r)];
+    for (int c = 0; c < Columns && c < static_cast<int>(row.size()); ++c) {
+      if (row[static_cast<std::size_t>(c)])
+        row[static_cast<std::size_t>(c)]->ToRecord(records[static_cast<std::size_t>(r) * Columns + c]);
+    }
+  }
+  return records;
+}
+
+// --- the standalone creator --------------------------------------------------------------------
+
+TJigsawSpriteCreator::TJigsawSpriteCreator(Bitmap32 Picture) { FCollection.Picture = std::move(Picture); }
+
+TJigsawSpriteCreator::TJigsawSpriteCreator(const TJigsawFile& Saved) : TJigsawSpriteCreator(Saved, Saved.Picture) {}
+
+TJigsawSpriteCreator::TJigsawSpriteCreator(const TJigsawFile& Saved, Bitmap32 Picture)
+    : Difficulty(Saved.Difficulty),
+      FRestoring(true),
+      FSaved(Saved.Records),
+      FSavedColumns(Saved.Columns),
+      FSavedRows(Saved.Rows) {
+  FCollection.Picture = std::move(Picture);
+}
+
+void TJigsawSpriteCreator::LoadLibrary(const std::vector<std::uint8_t>& Block) {
+  TMemoryStream s(Block);
+  FCollection.LoadFromStream(s);
+}
+
+void TJigsawSpriteCreator::Execute() {
+  FPieces.clear();
+  if (FCollection.Picture.Empty()) throw EVnError("Bitmap not specified");
+  FCollection.SetDifficulty(Difficulty);
+  FCollection.FitPicture();
+  const int C = FCollection.Columns();
+  const int R = FCollection.Rows();
+  const std::size_t total = static_cast<std::size_t>(C) * static_cast<std::size_t>(R);
+  if (FRestoring) {
+    // Older files may leave their grid size out (0); the records must still cover the grid.
+    const bool otherGrid = (FSavedColumns != 0 || FSavedRows != 0) && (FSavedColumns != C || FSavedRows != R);
+    if (otherGrid || FSaved.size() < total) throw ETemplateLibraryError("The saved pieces do not match the grid");
+    std::vector<std::array<std::int32_t, 6>> sides(total);
+    for (std::size_t i = 0; i < total; ++i) {
+      const TJigsawArrayData& s = FSaved[i];
+      // A home far outside any picture cannot belong to this grid, and would overflow the
+      // arithmetic of cutting the piece out.
+      if (s.HomeX < -kMaxBitmapSide || s.HomeX > kMaxBitmapSide || s.HomeY < -kMaxBitmapSide ||
+          s.HomeY > kMaxBitmapSide)
+        throw ETemplateLibraryError("The saved pieces do not match the grid");
+      sides[i] = {s.LeftSide, s.TopSide, s.RightSide, s.BottomSide, s.HomeX, s.HomeY};
+    }
+    FCollection.RestorePieces(sides);
+  } else {
+    FCollection.BuildPieces();
+  }
+
+  TSpriteOptions options;
+  options.NoRotation = NoRotation;
+  options.EdgeShade = ShadowEdgeShade;
+  options.BlendOntoCleared = BlendOntoCleared;
+  const int boardW = BoardWidth > 0 ? BoardWidth : FCollection.GridWidth();
+  const int boardH = BoardHeight > 0 ? BoardHeight : FCollection.GridHeight();
+
+  FPieces.resize(static_cast<std::size_t>(R));
+  int done = 0;
+  for (int r = 0; r < R; ++r) {
+    auto& row = FPieces[static_cast<std::size_t>(r)];
+    row.resize(static_cast<std::size_t>(C));
+    for (int c = 0; c < C; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r) * C + c;
+      const TVnPuzzlePieceItem& item = FCollection.PieceItems[i];
+      auto piece = std::make_unique<TPiece>();
+      if (FRestoring) {
+        piece->FromRecord(FSaved[i]);
+      } else {
+        auto& random = StandardFunc();
+        const int rotation = NoRotation ? 0 : random.RandomInt(4);
+        piece->Rotation = piece->StartRotation = static_cast<std::uint8_t>(rotation);
+        piece->Joined = 0;
+        piece->X = random.RandomInt(boardW - item.Image.Width() / 2);
+        piece->Y = random.RandomInt(boardH - item.Image.Height() / 2);
+        piece->StartX = piece->X;
+        piece->StartY = piece->Y;
+      }
+      piece->Column = c;
+      piece->Row = r;
+      FillPieceFromItem(*piece, FCollection, item);
+      MakePieceSprites(*piece, item.Image, KnobsOfItem(FCollection, item), options);
+      row[static_cast<std::size_t>(c)] = std::move(piece);
+      ++done;
+      if (OnProgress) OnProgress(*this, done, static_cast<int>(total));
+    }
+  }
+}
+
+std::int64_t TJigsawSpriteCreator::BufferBytes() const {
+  std::int64_t total = 0;
+  for (const auto& row : FPieces)
+    for (const auto& p : row)
+      if (p) total += p->BufferBytes();
+  return total;
+}
+
+std::vector<TJigsawArrayData> TJigsawSpriteCreator::Records() const { return PiecesToRecords(FPieces, Columns(), Rows()); }
+
+void TJigsawSpriteCreator::WriteRecords(TStream& Stream) const {
+  const std::vector<TJigsawArrayData> records = Records();
+  WriteJigsawRecords(Stream, records, static_cast<std::int64_t>(records.size()));
+}
+
+}  // namespace tessellon
