@@ -313,6 +313,9 @@ void TVnJigsawPieceCollection::RestorePieces(const std::vector<std::array<std::i
     item.TopTemplate = side(s[1]);
     item.RightTemplate = side(s[2]);
     item.BottomTemplate = side(s[3]);
+    // Homes come from saved files: far outside any picture they are damage, not a layout.
+    if (std::abs(s[4]) > kMaxBitmapSide || std::abs(s[5]) > kMaxBitmapSide)
+      throw ETemplateLibraryError("The saved pieces do not match the grid");
     item.HomeX = s[4];
     item.HomeY = s[5];
     RenderPiece(FittedPicture, item.Image, item.TopTemplate, item.RightTemplate, item.BottomTemplate,
@@ -341,13 +344,11 @@ void TVnJigsawPieceCollection::RenderPiece(const Bitmap32& Source, Bitmap32& Des
   }
   const int Rg = L + cw;
   const int Bt = T + ch;
-  const int e = std::min<int>(EdgeShade, 10);
   const TColor32 outline = WinColorToColor32(OutlineColor);
   int lines = 2, first = 86;
   const int pw = SizeSet >= 0 ? Sizes[SizeSet].first : cw;
   if (pw > 100) lines = 4, first = 112;
   else if (pw >= 50) lines = 3, first = 134;
-  (void)e;
 
   auto flat = [&](int side) {
     // The edge line of a flat side (ends inclusive).

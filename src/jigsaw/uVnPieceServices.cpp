@@ -8,6 +8,7 @@
 #include "data/TJigsawFile.h"
 #include "data/uExecData.h"
 #include "jigsaw/uVnJigsawCreator.h"
+#include "jigsaw/uVnJigsawSprites.h"
 #include "jigsaw/uVnJigsawTypes.h"
 #include "services/uVnConfig.h"
 
@@ -23,37 +24,15 @@ std::string DefaultTemplateLibraryFile() {
 
 namespace {
 
-// A layout as the standalone creator makes it: the pieces of band 0 with random quarter turns,
-// placed at their home positions.
+// A layout as the standalone creator makes it for the project writer.
 void MakeLayout(const std::string& LibraryFile, const TBMPData& Picture, TPreparedGame& Layout) {
-  TVnJigsawPieceCollection collection;
-  collection.LoadFromFile(LibraryFile);
-  collection.Picture = LoadJpeg(Picture.Data.Memory(), static_cast<std::size_t>(Picture.Data.Size()));
-  collection.SetDifficulty(0);
-  collection.FitPicture();
-  collection.BuildPieces();
-  Layout.Columns = collection.Columns();
-  Layout.Rows = collection.Rows();
+  TJigsawSpriteCreator creator(LoadJpeg(Picture.Data.Memory(), static_cast<std::size_t>(Picture.Data.Size())));
+  creator.LoadLibraryFromFile(LibraryFile);
+  creator.Execute();
+  Layout.Columns = creator.Columns();
+  Layout.Rows = creator.Rows();
   Layout.Pieces.Clear();
-  std::uint8_t bytes[TJigsawArrayData::kSize];
-  for (const TVnPuzzlePieceItem& item : collection.PieceItems) {
-    TPiece piece;
-    piece.LeftSide = static_cast<std::uint8_t>(item.LeftTemplate + 1);
-    piece.TopSide = static_cast<std::uint8_t>(item.TopTemplate + 1);
-    piece.RightSide = static_cast<std::uint8_t>(item.RightTemplate + 1);
-    piece.BottomSide = static_cast<std::uint8_t>(item.BottomTemplate + 1);
-    piece.HomeX = item.HomeX;
-    piece.HomeY = item.HomeY;
-    piece.Width = item.Image.Width();
-    piece.Height = item.Image.Height();
-    piece.X = piece.StartX = item.HomeX;
-    piece.Y = piece.StartY = item.HomeY;
-    piece.Rotation = piece.StartRotation = static_cast<std::uint8_t>(StandardFunc().RandomInt(4));
-    TJigsawArrayData record;
-    piece.ToRecord(record);
-    record.WriteTo(bytes);
-    Layout.Pieces.WriteBuffer(bytes, TJigsawArrayData::kSize);
-  }
+  creator.WriteRecords(Layout.Pieces);
   Layout.Pieces.SetPosition(0);
 }
 
@@ -70,21 +49,7 @@ void InstallPieceServices(const std::string& LibraryFile) {
   services.MakeLayout = [file](const TBMPData& Picture, TPreparedGame& Layout) { MakeLayout(file, Picture, Layout); };
   SetProjectSaveServices(std::move(services));
 
-  TJigsawFile::SetPiecesToRecords([](const TPieces& Pieces, std::int32_t Columns, std::int32_t Rows) {
-    std::vector<TJigsawArrayData> records;
-    records.reserve(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows));
-    for (std::int32_t r = 0; r < Rows; ++r) {
-      for (std::int32_t c = 0; c < Columns; ++c) {
-        TJigsawArrayData record;
-        const bool present = r < static_cast<std::int32_t>(Pieces.size()) &&
-                             c < static_cast<std::int32_t>(Pieces[static_cast<std::size_t>(r)].size()) &&
-                             Pieces[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-        if (present) Pieces[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->ToRecord(record);
-        records.push_back(record);
-      }
-    }
-    return records;
-  });
+  TJigsawFile::SetPiecesToRecords(PiecesToRecords);
 }
 
 }  // namespace tessellon
