@@ -22,8 +22,8 @@ release: deps
 
 run: release
 	@if [ -x build/release/tessellon ]; then build/release/tessellon; \
-	else echo "The game is not built yet. Command-line programs in build/release:"; \
-	  ls build/release/bench; fi
+	else echo "The game window is not built yet; the command-line tool is:"; \
+	  build/release/tessellon-tool --help; fi
 
 bench: release
 	@for b in build/release/bench/*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
