@@ -1,0 +1,163 @@
+#include "gui/uVnBufferGraphicEngine.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "gui/uVnSkinEngine.h"
+#include "jigsaw/uVnBitmapHelpers.h"
+
+namespace tessellon {
+
+TVnBufferGraphicEngine::TVnBufferGraphicEngine() = default;
+
+TVnBufferGraphicEngine::~TVnBufferGraphicEngine() = default;
+
+int TVnBufferGraphicEngine::GetHeight() { return FPaintBox ? FPaintBox->Height() : 0; }
+int TVnBufferGraphicEngine::GetWidth() { return FPaintBox ? FPaintBox->Width() : 0; }
+int TVnBufferGraphicEngine::GetLeft() { return FPaintBox ? FPaintBox->Left() : 0; }
+int TVnBufferGraphicEngine::GetTop() { return FPaintBox ? FPaintBox->Top() : 0; }
+TAlign TVnBufferGraphicEngine::GetAlign() { return FPaintBox ? FPaintBox->Align() : TAlign::alNone; }
+
+void TVnBufferGraphicEngine::SetAlign(TAlign Value) {
+  if (FPaintBox) FPaintBox->SetAlign(Value);
+}
+
+void TVnBufferGraphicEngine::SetPopupMenu(IPopupMenu* Menu) {
+  TVnCustomGraphicEngine::SetPopupMenu(Menu);
+  if (FPaintBox) FPaintBox->SetPopupMenu(Menu);
+}
+
+int TVnBufferGraphicEngine::GetClientHeight() { return FPaintBox ? FPaintBox->ClientHeight() : 0; }
+int TVnBufferGraphicEngine::GetClientWidth() { return FPaintBox ? FPaintBox->ClientWidth() : 0; }
+
+void TVnBufferGraphicEngine::SetClientHeight(int Value) {
+  if (FPaintBox) FPaintBox->SetClientHeight(Value);
+}
+
+void TVnBufferGraphicEngine::SetClientWidth(int Value) {
+  if (FPaintBox) FPaintBox->SetClientWidth(Value);
+}
+
+void TVnBufferGraphicEngine::Invalidate() {
+  if (FPaintBox) FPaintBox->Invalidate();
+}
+
+void TVnBufferGraphicEngine::CreateControl(void* Parent) {
+  if (FPaintBox) return;
+  FPaintBox = CreatePaintBox(Parent);
+  FPaintBox->Buffer().Resampler = TResampler::rsBilinear;
+  // A menu handed over before the control existed still belongs on it.
+  if (FPopupMenu) FPaintBox->SetPopupMenu(FPopupMenu);
+  FClientControl = FPaintBox.get();
+}
+
+void TVnBufferGraphicEngine::FreeControl() {
+  if (!FPaintBox) return;
+  FClientControl = nullptr;
+  FPaintBox.reset();
+}
+
+void TVnBufferGraphicEngine::SetSize(int Width, int Height) {
+  if (Width == GetWidth() && Height == GetHeight()) return;
+  TVnCustomGraphicEngine::SetSize(Width, Height);
+  if (!FPaintBox) return;
+  Width = std::clamp(Width, 0, kMaxBitmapSide);
+  Height = std::clamp(Height, 0, kMaxBitmapSide);
+  Bitmap32& buffer = FPaintBox->Buffer();
+  buffer.SetSize(Width, Height);
+  buffer.DrawMode = TDrawMode::dmBlend;
+  FPaintBox->SetWidth(Width);
+  FPaintBox->SetHeight(Height);
+  buffer.FillRectS({0, 0, Width, Height}, ColorToColor32(clAppWorkSpace));
+}
+
+void TVnBufferGraphicEngine::SetPosition(int Left, int Top) {
+  if (!FPaintBox) return;
+  FPaintBox->SetLeft(Left);
+  FPaintBox->SetTop(Top);
+}
+
+void TVnBufferGraphicEngine::Clear(TColor Color) {
+  if (!FPaintBox) return;
+  FPaintBox->Buffer().FillRectS({0, 0, GetWidth(), GetHeight()}, ColorToColor32(Color));
+}
+
+void TVnBufferGraphicEngine::DrawSkin(const TRect& Rect, const std::string& SkinName, bool Shadow) {
+  if (!FPaintBox) return;
+  Bitmap32& buffer = FPaintBox->Buffer();
+  if (!Shadow) {
+    GamesSkin().DrawFrame(buffer, Rect, SkinName);
+    return;
+  }
+  const int w = Rect.Width(), h = Rect.Height();
+  if (w <= 0 || h <= 0) return;
+  // The frame is drawn apart first, so that its shadow follows its own shape only.
+  Bitmap32 frame(std::min(w, kMaxBitmapSide), std::min(h, kMaxBitmapSide));
+  GamesSkin().DrawFrame(frame, {0, 0, w, h}, SkinName);
+  Bitmap32 shadowed;
+  AddDropShadow(frame, shadowed, true, 4, 0);
+  buffer.Draw(Rect.Left, Rect.Top, shadowed);
+}
+
+void TVnBufferGraphicEngine::DrawSkinPiece(const TRect& Rect, const std::string& SkinName, int Index) {
+  if (!FPaintBox) return;
+  GamesSkin().DrawPiece(FPaintBox->Buffer(), Rect, SkinName, Index);
+}
+
+void TVnBufferGraphicEngine::TextOut(int X, int Y, const std::string& Text, TColor Color) {
+  if (!FPaintBox) return;
+  TVnFont font = FFont;
+  font.Color = ColorToColor32(Color);
+  TextRasteriser().TextOut(FPaintBox->Buffer(), X, Y, Text, font);
+}
+
+void TVnBufferGraphicEngine::DrawBitmap(const TRect& DstRect, const TRect& SrcRect, const Bitmap32& Bitmap) {
+  if (!FPaintBox) return;
+  FPaintBox->Buffer().Draw(DstRect, SrcRect, Bitmap);
+}
+
+void TVnBufferGraphicEngine::DrawBox(const TRect& Rect, TColor Color, std::uint8_t Alpha) {
+  if (!FPaintBox) return;
+  Bitmap32& buffer = FPaintBox->Buffer();
+  const TColor32 c = ColorToColor32(Color);
+  buffer.FrameRectS(Rect, c);
+  const TRect inner{Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1};
+  if (Alpha != 255)
+    buffer.FillRectTS(inner, (c & 0x00FFFFFFu) | (TColor32(Alpha) << 24));
+  else
+    buffer.FillRectS(inner, c);
+}
+
+// The base invalidates at the outermost EndUpdate through Invalidate, which reaches the paint box;
+// our buffer sends no change notifications of its own, so there is nothing to suspend or resume.
+void TVnBufferGraphicEngine::BeginUpdate() { TVnCustomGraphicEngine::BeginUpdate(); }
+
+void TVnBufferGraphicEngine::EndUpdate() { TVnCustomGraphicEngine::EndUpdate(); }
+
+bool TVnBufferGraphicEngine::ShowPopupMenu(int X, int Y) {
+  if (!FPaintBox) return false;
+  return FPaintBox->ShowPopupMenu(X, Y);
+}
+
+Bitmap32* TVnBufferGraphicEngine::GetBuffer(Bitmap32* Fallback) {
+  return FPaintBox ? &FPaintBox->Buffer() : Fallback;
+}
+
+// --- the one engine ------------------------------------------------------------------------------
+
+namespace {
+std::atomic<TVnCustomGraphicEngine*> gInstalled{nullptr};
+}
+
+TVnCustomGraphicEngine& GraphicEngine() {
+  TVnCustomGraphicEngine* installed = gInstalled.load(std::memory_order_acquire);
+  if (installed) return *installed;
+  static TVnBufferGraphicEngine engine;
+  return engine;
+}
+
+TVnCustomGraphicEngine* SetGraphicEngine(TVnCustomGraphicEngine* Instance) {
+  return gInstalled.exchange(Instance, std::memory_order_acq_rel);
+}
+
+}  // namespace tessellon
