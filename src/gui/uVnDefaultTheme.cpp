@@ -1,0 +1,7 @@
+#include "gui/uVnDefaultTheme.h"
+
+namespace tessellon {
+
+void AddDefaultThemeItems(TVnThemeBitmapCollection&) {}
+
+}  // namespace tessellon
