@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/Blend.h"
+#include "core/SystemColors.h"
 #include "data/uVnStreamFunc.h"
 #include "services/uVnConfig.h"
 
@@ -66,20 +67,7 @@ std::pair<std::int32_t, std::int32_t> DifficultyRange(int Difficulty) {
   }
 }
 
-TColor32 WinColorToColor32(std::int32_t Color) {
-  auto c = static_cast<std::uint32_t>(Color);
-  if (c & 0x80000000u) {
-    // The classic desktop scheme's system colours.
-    static const std::uint32_t kSystem[31] = {
-        0xC8D0D4, 0x6B2408, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000, 0x000000,
-        0xFFFFFF, 0xC8D0D4, 0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4, 0x808080, 0x808080,
-        0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040, 0xC8D0D4, 0x000000, 0xE1FFFF, 0xB5B5B5, 0x800000,
-        0xF0CAA6, 0xC0C0C0, 0xFF9933, 0xC8D0D4};
-    const std::uint32_t index = c & 0xFF;
-    c = index < 31 ? kSystem[index] : 0;
-  }
-  return WinColor(c);
-}
+TColor32 WinColorToColor32(std::int32_t Color) { return ColorToColor32(Color); }
 
 // --- the library ---------------------------------------------------------------------------------
 
