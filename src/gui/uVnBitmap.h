@@ -150,7 +150,9 @@ public:
   // whole stream from position 0 is decoded. Short streams raise EReadError, bad pictures EImageError.
   void LoadFromStream(TStream& Stream, bool SkipHeader);
 
-  // JPEG and BMP give one item; a GIF gives one item per frame (its rectangle, delay, disposal).
+  // JPEG and BMP give one item; a GIF gives one item per frame: the picture as composed so far
+  // within the frame's rectangle (so its transparent pixels show the frames below), at the
+  // rectangle's position, with the frame's delay as Duration and its disposal.
   // The file's bytes and code go to Background's Data and Format. False when no such file exists.
   bool LoadFromFile(const std::string& FileName);
 

@@ -203,7 +203,7 @@ TRgba CaptionButtonShade(TGlyph G, TState S, double X, double Y) {
 // --- push button -------------------------------------------------------------------------------
 
 constexpr int kButtonCellW = 20;
-constexpr int kButtonCellH = 22;
+constexpr int kButtonCellH = 15;
 
 TRgba ButtonShade(TState S, double X, double Y) {
   const double d = RoundRectDistance(X, Y, kButtonCellW, kButtonCellH, 4, 4);

@@ -9,8 +9,10 @@
 //   window_background  whole image, stretched into the window's inside
 //   window_buttons     5 x 5 grid of 19 x 19 caption buttons: rows close, maximise, minimise,
 //                      restore, help; columns normal, inactive, hover, pressed, disabled
-//   button             thirteen-piece frame, 20 x 22 cells with a border of 5; the image holds
-//                      three cells (normal, hover, pressed) of which the first is split
+//   button             thirteen-piece frame, 20 x 15 cells with a border of 5; the image holds
+//                      three cells (normal, hover, pressed) of which the first is split. The
+//                      side pieces are no taller than the border: the vertical runs count their
+//                      tiles as if the first side piece came twice, so taller ones leave gaps.
 #include "gui/uVnThemeBitmap.h"
 
 namespace tessellon {

@@ -38,8 +38,9 @@ inline int W(const Bitmap32* P) { return P->Width(); }
 inline int H(const Bitmap32* P) { return P->Height(); }
 }  // namespace
 
-// Tiles after the end of the run draw nothing, so the loop stops there: a huge N (a one-pixel
-// middle piece, a very wide rectangle) costs no more than the tiles that can show.
+// Tiles past the end of the run, or outside the target, draw nothing: the loop skips them, so a
+// huge N (a one-pixel middle piece, a very wide rectangle) costs no more than the tiles that show.
+// The closing tile after an early stop lies past the end or the target, where it draws nothing.
 void TVnCustomGamesSkin::HRun(Bitmap32& Target, const TRect& R, int First, int Mid, int Last, int X, int Y,
                               int Limit) {
   const Bitmap32* f = PieceSlots[First];
@@ -50,7 +51,15 @@ void TVnCustomGamesSkin::HRun(Bitmap32& Target, const TRect& R, int First, int M
     std::int64_t x = std::int64_t(X) + W(f);
     const std::int64_t n = (std::int64_t(R.Right) - R.Left - W(f) - W(l)) / W(m);
     const std::int64_t e = std::int64_t(Limit) - W(l);
-    for (std::int64_t i = 0; i < n && x < e; ++i) {
+    for (std::int64_t i = 0; i < n && x < e && x < Target.Width(); ++i) {
+      if (x + W(m) <= 0) {  // whole tiles left of the target: skip them at once
+        const std::int64_t k = std::min(n - i, -x / W(m));
+        if (k > 0) {
+          x += k * W(m);
+          i += k - 1;
+          continue;
+        }
+      }
       if (x + W(m) < e)
         Target.Draw(int(x), Y, *m);
       else
@@ -74,7 +83,15 @@ void TVnCustomGamesSkin::VRun(Bitmap32& Target, const TRect& R, int First, int M
     // The extra h(3) (height of the left edge's first piece) is part of the arithmetic.
     const std::int64_t n = (std::int64_t(R.Bottom) - R.Top - H(PieceSlots[3]) - H(f) - H(l)) / H(m);
     const std::int64_t e = std::int64_t(Limit) - H(l);
-    for (std::int64_t i = 0; i < n && y < e; ++i) {
+    for (std::int64_t i = 0; i < n && y < e && y < Target.Height(); ++i) {
+      if (y + H(m) <= 0) {  // whole tiles above the target: skip them at once
+        const std::int64_t k = std::min(n - i, -y / H(m));
+        if (k > 0) {
+          y += k * H(m);
+          i += k - 1;
+          continue;
+        }
+      }
       if (y + H(m) < e)
         Target.Draw(X, int(y), *m);
       else
