@@ -1,0 +1,137 @@
+#include "gui/uVnGUIAnimatedImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/SystemColors.h"
+
+namespace tessellon {
+
+void TVnGUIAnimatedImage::Init() {
+  FFrames = std::make_unique<TVnBitmapCollection>();
+  FFrameBitmap = std::make_unique<Bitmap32>();
+  FFrameBitmap->Resampler = TResampler::rsLanczos;
+  FFrameCounter = 0;
+  FCurrentFrame = nullptr;
+  TVnGUIImage::Init();
+}
+
+void TVnGUIAnimatedImage::Done() {
+  TVnGUIImage::Done();
+  FCurrentFrame = nullptr;
+  FFrames->Clear();
+  FFrameBitmap->SetSize(0, 0);
+}
+
+void TVnGUIAnimatedImage::Resized() {
+  FComposed = {};
+  TVnGUIImage::Resized();
+}
+
+void TVnGUIAnimatedImage::NextFrame() {
+  if (!Enabled() || FFrames->Count() == 0) return;
+  Bitmap32& frame = *FFrameBitmap;
+  if (FFrameCounter == 0) {
+    frame.SetSize(std::clamp(FFrames->ImageWidth(), 0, kMaxBitmapSide),
+                  std::clamp(FFrames->ImageHeight(), 0, kMaxBitmapSide));
+    frame.Clear(ColorToColor32(FFrames->BackgroundColor()));
+    ++FFrameVersion;
+  }
+  ++FFrameCounter;
+
+  const TVnBitmapOwnedCollection& items = FFrames->Items();
+  const int count = items.Count();
+  if (count == 1) {
+    if (FFrameCounter == 1) {
+      const TVnCustomBitmapItem& item = items[0];
+      FCurrentFrame = &item;
+      frame.Clear(0);
+      frame.Draw(item.X, item.Y, item.Bitmap());
+      ++FFrameVersion;
+    }
+    FFrameCounter = 1;
+    return;
+  }
+
+  // The item whose duration span holds the counter.
+  std::int64_t t = FFrameCounter;
+  int i = 0;
+  while (t > 0 && i < count) {
+    t -= items[i].Duration;
+    if (t > 0) ++i;
+  }
+  if (i < count) {
+    const TVnCustomBitmapItem& item = items[i];
+    if (&item == FCurrentFrame) return;
+    FCurrentFrame = &item;
+    // Earlier frames stay underneath: frames may only paint what changed.
+    frame.Draw(item.X, item.Y, item.Bitmap());
+    ++FFrameVersion;
+  } else {
+    FFrameCounter = 0;  // the next step starts over with a cleared frame
+  }
+}
+
+void TVnGUIAnimatedImage::Compose() {
+  const Bitmap32& frame = *FFrameBitmap;
+  if (frame.Width() == 0 || frame.Height() == 0) return;
+  Bitmap32& picture = Picture();
+  if (FComposed.FrameVersion == FFrameVersion && FComposed.PictureWidth == picture.Width() &&
+      FComposed.PictureHeight == picture.Height() && FComposed.Style == FDrawStyle &&
+      FComposed.PictureBits == picture.Bits())
+    return;
+
+  switch (FDrawStyle) {
+    case kDrawTopLeft:
+      picture.Clear(kAnimatedImageGrey);
+      picture.Draw(0, 0, frame);
+      break;
+    case kDrawCenter:
+      picture.Clear(kAnimatedImageGrey);
+      // C++ division truncates towards zero, as the offsets of a larger frame need.
+      picture.Draw((picture.Width() - frame.Width()) / 2, (picture.Height() - frame.Height()) / 2, frame);
+      break;
+    case kDrawTile:
+      ComposeTiles();
+      break;
+    case kDrawStretch:
+      picture.Draw(picture.BoundsRect(), frame.BoundsRect(), frame);
+      break;
+    default:
+      return;  // unknown styles leave the picture alone, and are not remembered as composed
+  }
+  FComposed = {FFrameVersion, picture.Width(), picture.Height(), FDrawStyle, picture.Bits()};
+}
+
+// The picture shows the top-left part of a grid of whole frames (one more column and row than
+// fit). Copying rows directly gives the same pixels as building that grid and copying it over,
+// without a temporary as large as the picture.
+void TVnGUIAnimatedImage::ComposeTiles() {
+  const Bitmap32& frame = *FFrameBitmap;
+  Bitmap32& picture = Picture();
+  const int fw = frame.Width();
+  const int fh = frame.Height();
+  const int pw = picture.Width();
+  for (int y = 0; y < picture.Height(); ++y) {
+    const TColor32* src = frame.ScanLine(y % fh);
+    TColor32* dst = picture.ScanLine(y);
+    for (int x = 0; x < pw; x += fw) {
+      const int n = std::min(fw, pw - x);
+      std::memcpy(dst + x, src, static_cast<std::size_t>(n) * sizeof(TColor32));
+    }
+  }
+}
+
+void TVnGUIAnimatedImage::Draw() {
+  if (FFrameCounter == 0) NextFrame();
+  Compose();
+  TVnGUIImage::Draw();
+}
+
+void TVnGUIAnimatedImage::Rescale() {
+  if (FFrameBitmap->Width() == 0 || FFrameBitmap->Height() == 0) NextFrame();
+  Compose();
+  TVnGUIImage::Rescale();
+}
+
+}  // namespace tessellon

@@ -1,0 +1,12 @@
+#include "gui/uVnGUIWorkspace.h"
+
+namespace tessellon {
+
+void TVnGUIWorkspace::Init() {
+  TVnGUIControl::Init();
+  SetEnabled(false);
+}
+
+void TVnGUIWorkspace::RepaintAll() { Paint({Left(), Top()}); }
+
+}  // namespace tessellon
