@@ -1,0 +1,271 @@
+#include "gst/uVnGstMediaDevice.h"
+
+#include <gst/gst.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+
+namespace tessellon {
+
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// playbin flags: only the audio stream is wanted.
+constexpr int kPlayFlagVideo = 1 << 0;
+constexpr int kPlayFlagText = 1 << 2;
+
+// Each distinct problem is told once per run: a missing plugin must not flood the terminal
+// every time a sound is asked for.
+void Report(const std::string& Message) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!told.insert(Message).second) return;
+  std::fprintf(stderr, "Tessellon sound: %s; sound is silent.\n", Message.c_str());
+}
+
+std::string TakeError(GError* Error) {
+  std::string text = Error && Error->message ? Error->message : "unknown error";
+  if (Error) g_error_free(Error);
+  return text;
+}
+
+bool InitGst() {
+  static bool ok = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+      Report("GStreamer cannot start: " + TakeError(error));
+      return;
+    }
+    ok = true;
+    // Of the installed MIDI decoders, fluidsynth has a General MIDI sound font to play with.
+    if (GstPluginFeature* fluid = gst_registry_lookup_feature(gst_registry_get(), "fluiddec")) {
+      gst_plugin_feature_set_rank(fluid, GST_RANK_PRIMARY + 1);
+      gst_object_unref(fluid);
+    }
+  });
+  return ok;
+}
+
+void OnElementSetup(GstElement*, GstElement* Element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(Element);
+  if (!factory) return;
+  const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+  struct stat st {};
+  if (name && g_str_equal(name, "fluiddec") && ::stat(kSoundFont, &st) == 0)
+    g_object_set(Element, "soundfont", kSoundFont, nullptr);
+}
+
+}  // namespace
+
+bool TVnGstMediaDevice::Available() {
+  if (!InitGst()) return false;
+  GstElementFactory* factory = gst_element_factory_find("playbin");
+  if (!factory) {
+    Report("the GStreamer element \"playbin\" is missing (plugins-base)");
+    return false;
+  }
+  gst_object_unref(factory);
+  return true;
+}
+
+TVnGstMediaDevice::TVnGstMediaDevice() : FPoll(std::make_unique<TVnThreadTimer>()) {
+  FPoll->SetInterval(10);
+  FPoll->SetOnTimer([this](TObject*) { PollBus(); });
+}
+
+TVnGstMediaDevice::~TVnGstMediaDevice() {
+  FPoll.reset();
+  Close();
+}
+
+bool TVnGstMediaDevice::Open(const std::string& FileName) {
+  Close();
+  FFileName = FileName;
+  if (!Available()) return false;
+  GError* error = nullptr;
+  gchar* uri = gst_filename_to_uri(FileName.c_str(), &error);
+  if (!uri) {
+    Report("cannot name \"" + FileName + "\": " + TakeError(error));
+    return false;
+  }
+  GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!pipeline) {
+    g_free(uri);
+    Report("the GStreamer element \"playbin\" cannot be made");
+    return false;
+  }
+  gint flags = 0;
+  g_object_get(pipeline, "flags", &flags, nullptr);
+  flags &= ~(kPlayFlagVideo | kPlayFlagText);
+  g_object_set(pipeline, "uri", uri, "flags", flags, nullptr);
+  g_free(uri);
+  g_signal_connect(pipeline, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
+
+  const char* sinkDescription = std::getenv("TESSELLON_AUDIO_SINK");
+  if (sinkDescription && *sinkDescription) {
+    GstElement* sink = gst_parse_bin_from_description(sinkDescription, TRUE, &error);
+    if (!sink) {
+      gst_object_unref(pipeline);
+      Report(std::string("the audio sink \"") + sinkDescription + "\" cannot be made: " + TakeError(error));
+      return false;
+    }
+    g_object_set(pipeline, "audio-sink", sink, nullptr);
+  }
+
+  FPipeline = pipeline;
+  FBus = gst_element_get_bus(pipeline);
+  // Prerolls in the background; problems come back as bus errors.
+  if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    PollBus();  // collects the reason, if the bus has one
+    if (FPipeline) Fail("cannot open \"" + FileName + "\"");
+    return false;
+  }
+  FMode = TMediaMode::mpStopped;
+  FAtEnd = false;
+  FLength = 0;
+  FPoll->SetEnabled(true);
+  return true;
+}
+
+void TVnGstMediaDevice::Close() {
+  if (FPoll) FPoll->SetEnabled(false);
+  if (FPipeline) {
+    gst_element_set_state(FPipeline, GST_STATE_NULL);
+    gst_object_unref(FPipeline);
+    FPipeline = nullptr;
+  }
+  if (FBus) {
+    gst_object_unref(FBus);
+    FBus = nullptr;
+  }
+  FMode = TMediaMode::mpNotReady;
+  FAtEnd = false;
+  FNotifyPending = false;
+  FLength = 0;
+}
+
+void TVnGstMediaDevice::Fail(const std::string& Message) {
+  Report(Message);
+  Close();
+}
+
+void TVnGstMediaDevice::DropStaleEndOfStream() {
+  if (!FBus) return;
+  while (GstMessage* message = gst_bus_pop_filtered(FBus, GST_MESSAGE_EOS)) gst_message_unref(message);
+}
+
+void TVnGstMediaDevice::SeekTo(std::int64_t Milliseconds) {
+  gst_element_seek_simple(FPipeline, GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          Milliseconds * GST_MSECOND);
+  DropStaleEndOfStream();
+  FAtEnd = false;
+}
+
+void TVnGstMediaDevice::Play() {
+  if (!FPipeline) return;
+  if (FAtEnd) SeekTo(0);
+  DropStaleEndOfStream();
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  FMode = TMediaMode::mpPlaying;
+}
+
+void TVnGstMediaDevice::Stop() {
+  if (!FPipeline) return;
+  gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+  SeekTo(0);
+  FMode = TMediaMode::mpStopped;
+}
+
+void TVnGstMediaDevice::Pause() {
+  if (!FPipeline || FMode != TMediaMode::mpPlaying) return;
+  gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+  FMode = TMediaMode::mpPaused;
+}
+
+void TVnGstMediaDevice::Resume() {
+  if (!FPipeline) return;
+  if (FMode == TMediaMode::mpPaused) {
+    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+    FMode = TMediaMode::mpPlaying;
+  } else if (FMode != TMediaMode::mpPlaying) {
+    Play();
+  }
+}
+
+void TVnGstMediaDevice::Seek(std::int64_t Position) {
+  if (!FPipeline) return;
+  gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+  SeekTo(Position < 0 ? 0 : Position);
+  FMode = TMediaMode::mpStopped;
+  FNotifyPending = true;  // told from the next bus poll, never from inside the call
+}
+
+std::int64_t TVnGstMediaDevice::Length() const {
+  if (!FPipeline) return 0;
+  if (FLength <= 0) {
+    gint64 duration = 0;
+    if (gst_element_query_duration(FPipeline, GST_FORMAT_TIME, &duration) && duration > 0)
+      FLength = duration / GST_MSECOND;
+  }
+  return FLength;
+}
+
+std::int64_t TVnGstMediaDevice::Position() const {
+  if (!FPipeline) return 0;
+  if (FAtEnd) return Length();
+  gint64 position = 0;
+  if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &position) || position < 0) return 0;
+  const std::int64_t ms = position / GST_MSECOND;
+  const std::int64_t length = Length();
+  return length > 0 && ms > length ? length : ms;
+}
+
+void TVnGstMediaDevice::PollBus() {
+  bool notify = FNotifyPending;
+  FNotifyPending = false;
+  while (FBus) {
+    GstMessage* message = gst_bus_pop(FBus);
+    if (!message) break;
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_EOS:
+        FAtEnd = true;
+        FMode = TMediaMode::mpStopped;
+        notify = true;
+        break;
+      case GST_MESSAGE_ERROR: {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        gst_message_unref(message);
+        message = nullptr;
+        std::string extension = FFileName.substr(FFileName.find_last_of('.') == std::string::npos
+                                                     ? FFileName.size()
+                                                     : FFileName.find_last_of('.'));
+        Fail("cannot play " + (extension.empty() ? std::string("a sound") : extension + " sounds") + ": " +
+             TakeError(error));
+        notify = true;
+        break;
+      }
+      case GST_MESSAGE_DURATION_CHANGED:
+        FLength = 0;
+        break;
+      default:
+        break;
+    }
+    if (message) gst_message_unref(message);
+  }
+  // Last: the handler may close or free this device.
+  if (notify) Notify();
+}
+
+void InstallGstMediaDevice() {
+  SetMediaDeviceFactory([]() -> std::unique_ptr<IVnMediaDevice> { return std::make_unique<TVnGstMediaDevice>(); });
+}
+
+}  // namespace tessellon

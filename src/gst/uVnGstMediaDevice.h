@@ -1,0 +1,61 @@
+#pragma once
+// The audio device over GStreamer: a playbin per opened file, its decoder chosen from the
+// file (so the temporary file's extension and contents decide). Bus messages are taken on
+// the main thread by a 10 ms thread timer, so the main thread never waits for GStreamer.
+// The audio sink is the system default, or the pipeline description in the environment
+// variable TESSELLON_AUDIO_SINK (e.g. "fakesink sync=true"). Anything missing (GStreamer,
+// a plugin, the sink) leaves the sound silent with one message on standard error.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "services/uVnThreadTimer.h"
+#include "sound/uVnMediaPlayer.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+
+namespace tessellon {
+
+class TVnGstMediaDevice : public IVnMediaDevice {
+public:
+  TVnGstMediaDevice();
+  ~TVnGstMediaDevice() override;
+
+  bool Open(const std::string& FileName) override;
+  void Close() override;
+  bool IsOpen() const override { return FPipeline != nullptr; }
+  void Play() override;
+  void Stop() override;
+  void Pause() override;
+  void Resume() override;
+  void Seek(std::int64_t Position) override;
+  TMediaMode Mode() const override { return FMode; }
+  std::int64_t Position() const override;
+  std::int64_t Length() const override;
+
+  // Takes the waiting bus messages now (the timer does this every 10 ms while open).
+  void PollBus();
+
+  // Whether GStreamer could be initialised and has a playbin (reports once when not).
+  static bool Available();
+
+private:
+  void SeekTo(std::int64_t Milliseconds);
+  void DropStaleEndOfStream();
+  void Fail(const std::string& Message);
+
+  GstElement* FPipeline = nullptr;
+  GstBus* FBus = nullptr;
+  std::string FFileName;
+  TMediaMode FMode = TMediaMode::mpNotReady;
+  bool FAtEnd = false;
+  bool FNotifyPending = false;
+  mutable std::int64_t FLength = 0;
+  std::unique_ptr<TVnThreadTimer> FPoll;
+};
+
+// Makes new media players use GStreamer devices.
+void InstallGstMediaDevice();
+
+}  // namespace tessellon
