@@ -1,0 +1,692 @@
+#include "jigsaw/uVnJigsawBoard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Blend.h"
+#include "gui/uVnGraphicEngine.h"
+#include "jigsaw/uVnJigsawSprites.h"
+
+namespace tessellon {
+
+namespace {
+
+// Source-over of W x H pixels at (X, Y), clipped to Dst.
+void BlendPixels(Bitmap32& Dst, int X, int Y, const TColor32* Src, int W, int H, std::uint8_t Master) {
+  const int x0 = std::max(0, -X), x1 = std::min(W, Dst.Width() - X);
+  const int y0 = std::max(0, -Y), y1 = std::min(H, Dst.Height() - Y);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y)
+    BlendLine(Src + static_cast<std::size_t>(y) * W + x0, Dst.ScanLine(Y + y) + X + x0,
+              static_cast<std::size_t>(x1 - x0), Master);
+}
+
+TShiftState ToShiftState(std::uint8_t Shift) {
+  TShiftState s = 0;
+  if (Shift & vnmouse::kShift) s |= ssShift;
+  if (Shift & vnmouse::kCtrl) s |= ssCtrl;
+  if (Shift & vnmouse::kAlt) s |= ssAlt;
+  return s;
+}
+
+}  // namespace
+
+TVnCustomJigsawBoard::TVnCustomJigsawBoard() = default;
+
+TVnCustomJigsawBoard::~TVnCustomJigsawBoard() {
+  // The timer goes first: no tick may reach a half-destroyed board.
+  FAnimTimer.reset();
+}
+
+void TVnCustomJigsawBoard::Init() {
+  TVnAppControlLayerItem::Init();
+  SetAcceptsMouse(true);
+  FDivTable.resize(6400);
+  for (int i = 0; i < 6400; ++i) FDivTable[i] = static_cast<std::uint8_t>(i / 25);
+  FPacker = std::make_unique<TRLE>();
+  FTransform.Clear();
+  FTurnImage.DrawMode = TDrawMode::dmBlend;
+  TurnStep = 10;
+  SolveStep = 15;
+  Magnet = 6;
+  if (!FAnimTimer) {
+    FAnimTimer = std::make_unique<TVnThreadTimer>();
+    FAnimTimer->SetEnabled(false);
+  }
+}
+
+// --- Pieces -------------------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int NewRows) {
+  FreePieces();
+  Columns = NewColumns;
+  Rows = NewRows;
+  Pieces.resize(static_cast<std::size_t>(std::max(NewRows, 0)));
+  for (int r = 0; r < NewRows; ++r) {
+    Pieces[r].resize(static_cast<std::size_t>(std::max(NewColumns, 0)));
+    for (int c = 0; c < NewColumns; ++c) {
+      auto p = std::make_unique<TPiece>();
+      const TPiece* s = (r < static_cast<int>(Source.size()) && c < static_cast<int>(Source[r].size()))
+                            ? Source[r][c].get()
+                            : nullptr;
+      if (s) {
+        p->LeftSide = s->LeftSide;
+        p->TopSide = s->TopSide;
+        p->RightSide = s->RightSide;
+        p->BottomSide = s->BottomSide;
+        p->X = s->X;
+        p->Y = s->Y;
+        p->HomeX = s->HomeX;
+        p->HomeY = s->HomeY;
+        p->StartX = s->StartX;
+        p->StartY = s->StartY;
+        p->Width = s->Width;
+        p->Height = s->Height;
+        p->Rotation = s->Rotation;
+        p->StartRotation = s->StartRotation;
+        p->Joined = s->Joined;
+        p->TopKnob = s->TopKnob;
+        p->RightKnob = s->RightKnob;
+        p->BottomKnob = s->BottomKnob;
+        p->LeftKnob = s->LeftKnob;
+        p->ShadowPixels = s->ShadowPixels;
+        p->Sprites = s->Sprites;
+        p->Shadows = s->Shadows;
+      }
+      p->Column = c;
+      p->Row = r;
+      Pieces[r][c] = std::move(p);
+    }
+  }
+  ZOrder.clear();
+}
+
+void TVnCustomJigsawBoard::FreePieces() {
+  Pieces.clear();
+  ZOrder.clear();
+  CurrentPiece = {-1, -1};
+}
+
+TPiece* TVnCustomJigsawBoard::PieceAt(int Column, int Row) const {
+  if (Row < 0 || Column < 0 || Row >= static_cast<int>(Pieces.size())) return nullptr;
+  const auto& row = Pieces[Row];
+  if (Column >= static_cast<int>(row.size())) return nullptr;
+  return row[Column].get();
+}
+
+int TVnCustomJigsawBoard::CountWhere(std::uint8_t TPiece::* Flag) const {
+  int n = 0;
+  for (const auto& row : Pieces)
+    for (const auto& p : row)
+      if (p && (*p).*Flag) ++n;
+  return n;
+}
+
+void TVnCustomJigsawBoard::ClearFlags() {
+  for (auto& row : Pieces)
+    for (auto& p : row) {
+      p->Marked = 0;
+      p->Moving = 0;
+      p->Rotating = 0;
+      p->Flying = 0;
+      p->Angle = 0;
+    }
+}
+
+// --- Neighbours and snapping ------------------------------------------------------------------
+
+TPoint TVnCustomJigsawBoard::TurnedCorner(const TPiece& P) const {
+  const int L = P.Column * CellWidth - (P.LeftSide != 0 ? P.LeftKnob / 2 : 0);
+  const int T = P.Row * CellHeight - (P.TopSide != 0 ? P.TopKnob / 2 : 0);
+  const int R = L + P.Width, B = T + P.Height;
+  int GW = R, GH = B;
+  if (const TPiece* last = PieceAt(Columns - 1, P.Row))
+    GW = (Columns - 1) * CellWidth - (last->LeftSide != 0 ? last->LeftKnob / 2 : 0) + last->Width;
+  if (const TPiece* last = PieceAt(P.Column, Rows - 1))
+    GH = (Rows - 1) * CellHeight - (last->TopSide != 0 ? last->TopKnob / 2 : 0) + last->Height;
+  switch (P.Rotation & 3) {
+    case 1: return {GH - B, L};
+    case 2: return {GW - R, GH - B};
+    case 3: return {T, GW - R};
+    default: return {L, T};
+  }
+}
+
+namespace {
+bool GridNeighbours(const TPiece& P, const TPiece& N) {
+  return (P.Row == N.Row && std::abs(P.Column - N.Column) == 1) ||
+         (P.Column == N.Column && std::abs(P.Row - N.Row) == 1);
+}
+}  // namespace
+
+bool TVnCustomJigsawBoard::Connected(const TPiece& P, const TPiece& N) const {
+  if (!GridNeighbours(P, N) || P.Rotation != N.Rotation || !P.Joined || !N.Joined) return false;
+  const TPoint cp = TurnedCorner(P), cn = TurnedCorner(N);
+  return std::abs((P.X - N.X) - (cp.X - cn.X)) <= Magnet && std::abs((P.Y - N.Y) - (cp.Y - cn.Y)) <= Magnet;
+}
+
+bool TVnCustomJigsawBoard::TrySnap(TPiece& P, int& SnapX, int& SnapY) {
+  const TPoint cp = TurnedCorner(P);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Columns; ++c) {
+      TPiece* N = PieceAt(c, r);
+      if (!N || N == &P || !GridNeighbours(P, *N) || N->Rotation != P.Rotation || N->Flying || N->Moving)
+        continue;
+      const TPoint cn = TurnedCorner(*N);
+      const int sx = N->X + cp.X - cn.X, sy = N->Y + cp.Y - cn.Y;
+      if (std::abs(P.X - sx) <= Magnet && std::abs(P.Y - sy) <= Magnet) {
+        P.Joined = 1;
+        N->Joined = 1;
+        SnapX = sx;
+        SnapY = sy;
+        return true;
+      }
+    }
+  return false;
+}
+
+// --- Z-order and groups ---------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::BringToFront(int Column, int Row) {
+  const TZPos key{static_cast<std::uint16_t>(Column), static_cast<std::uint16_t>(Row)};
+  auto it = std::find(ZOrder.begin(), ZOrder.end(), key);
+  if (it == ZOrder.end()) return;
+  std::rotate(ZOrder.begin(), it, it + 1);
+}
+
+void TVnCustomJigsawBoard::PickGroup(TPiece& P) {
+  if (P.Moving) return;
+  BringToFront(P.Column, P.Row);
+  P.Moving = 1;
+  if (!P.Joined) return;
+  const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
+  for (int k = 0; k < 4; ++k)
+    if (TPiece* n = PieceAt(P.Column + dc[k], P.Row + dr[k]))
+      if (Connected(P, *n)) PickGroup(*n);
+}
+
+void TVnCustomJigsawBoard::MarkGroup(TPiece& P) {
+  if (P.Marked || !P.Visible) return;
+  BringToFront(P.Column, P.Row);
+  P.Marked = 1;
+  if (!P.Joined) return;
+  const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
+  for (int k = 0; k < 4; ++k)
+    if (TPiece* n = PieceAt(P.Column + dc[k], P.Row + dr[k]))
+      if (Connected(P, *n)) MarkGroup(*n);
+}
+
+// --- Sprites ----------------------------------------------------------------------------------
+
+const TColor32* TVnCustomJigsawBoard::UnpackSprite(const TPiece& P, int K) {
+  const auto& packed = P.Sprites[K & 3];
+  const int w = P.RotatedWidth(K), h = P.RotatedHeight(K);
+  if (packed.empty() || w <= 0 || h <= 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(w) * h;
+  if (FSpriteImage.size() < count) FSpriteImage.resize(count);
+  auto* dest = reinterpret_cast<std::uint8_t*>(FSpriteImage.data());
+  const std::size_t bytes = count * sizeof(TColor32);
+  const std::size_t written = TRLE::DecodeTo(packed.data(), packed.size(), dest, bytes);
+  if (written < bytes) std::memset(dest + written, 0, bytes - written);
+  return FSpriteImage.data();
+}
+
+TPiece* TVnCustomJigsawBoard::HitPiece(int X, int Y) {
+  for (const TZPos& z : ZOrder) {
+    TPiece* p = PieceAt(z.Column, z.Row);
+    if (!p || !p->Visible) continue;
+    const int w = p->RotatedWidth(p->Rotation), h = p->RotatedHeight(p->Rotation);
+    if (X < p->X || Y < p->Y || X >= p->X + w || Y >= p->Y + h) continue;
+    const TColor32* px = UnpackSprite(*p, p->Rotation);
+    if (px && px[static_cast<std::size_t>(Y - p->Y) * w + (X - p->X)] != 0) return p;
+  }
+  return nullptr;
+}
+
+void TVnCustomJigsawBoard::EnsureShadow(TPiece& P) {
+  auto& shadow = P.Shadows[P.Rotation & 3];
+  const int w = P.RotatedWidth(P.Rotation), h = P.RotatedHeight(P.Rotation);
+  const std::size_t count = static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0);
+  if (!shadow.empty() || count == 0) return;
+  const TColor32* px = UnpackSprite(P, P.Rotation);
+  if (!px) return;
+  std::vector<TColor32> out(std::max<std::size_t>(count, static_cast<std::size_t>(std::max(P.ShadowPixels, 0))));
+  MakeShadow(px, w, h, ShadowGrey(EdgeShade), out.data());
+  shadow = std::move(out);
+}
+
+void TVnCustomJigsawBoard::DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, std::uint8_t Master) {
+  const TColor32* px = UnpackSprite(P, P.Rotation);
+  if (!px) return;
+  BlendPixels(Dst, Origin.X + P.X, Origin.Y + P.Y, px, P.RotatedWidth(P.Rotation), P.RotatedHeight(P.Rotation),
+              Master);
+}
+
+void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) {
+  // The previous rotation's sprite, turned clockwise by -Angle about the pivot.
+  const int k = (P.Rotation + 3) & 3;
+  const TColor32* px = UnpackSprite(P, k);
+  if (!px) return;
+  const int w = P.RotatedWidth(k), h = P.RotatedHeight(k);
+  FTurnImage.SetSize(w, h);
+  std::memcpy(FTurnImage.Bits(), px, static_cast<std::size_t>(w) * h * sizeof(TColor32));
+  FTurnImage.MasterAlpha = 255;
+  FTurnImage.Resampler = TResampler::rsBilinear;
+  FTransform.Clear();
+  FTransform.Translate(-P.PivotX, -P.PivotY);
+  FTransform.Rotate(-P.Angle);
+  FTransform.Translate(Origin.X + P.X + P.PivotX, Origin.Y + P.Y + P.PivotY);
+  DrawTransformed(Dst, FTurnImage, FTransform);
+}
+
+// --- Painting -------------------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
+  if (LayerState() != kLayerRunning) return;
+  TVnCustomGraphicEngine& engine = GraphicEngine();
+  Bitmap32* buffer = engine.GetBuffer(nullptr);
+  if (!buffer) return;
+  engine.BeginUpdate();
+  try {
+    const int n = static_cast<int>(ZOrder.size());
+    for (int i = n - 1; i >= 0; --i) {
+      TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+      if (p && p->Visible && !p->Moving && !p->Rotating && !p->Marked && !p->Flying)
+        DrawSprite(*buffer, Origin, *p, 255);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+      if (p && p->Visible && p->Marked && !p->Moving && !p->Rotating && !p->Flying)
+        DrawSprite(*buffer, Origin, *p, 128);
+    }
+    if (CountWhere(&TPiece::Rotating) > 0) {
+      for (auto& row : Pieces)
+        for (auto& p : row)
+          if (p->Visible && p->Rotating) DrawTurning(*buffer, Origin, *p);
+    } else {
+      for (int i = n - 1; i >= 0; --i) {
+        TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+        if (!p || !p->Visible || !p->Moving) continue;
+        EnsureShadow(*p);
+        const auto& shadow = p->Shadows[p->Rotation & 3];
+        const int w = p->RotatedWidth(p->Rotation), h = p->RotatedHeight(p->Rotation);
+        if (static_cast<std::size_t>(w) * h <= shadow.size())
+          BlendPixels(*buffer, Origin.X + p->X + 4, Origin.Y + p->Y + 4, shadow.data(), w, h, 255);
+      }
+      for (int i = n - 1; i >= 0; --i) {
+        TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+        if (p && p->Visible && p->Moving && !p->Flying) DrawSprite(*buffer, Origin, *p, 255);
+      }
+    }
+    if (SelectionRect.Left != -1 && SelectionRect.Left != SelectionRect.Right &&
+        SelectionRect.Top != SelectionRect.Bottom) {
+      const TRect r{Origin.X + std::min(SelectionRect.Left, SelectionRect.Right),
+                    Origin.Y + std::min(SelectionRect.Top, SelectionRect.Bottom),
+                    Origin.X + std::max(SelectionRect.Left, SelectionRect.Right),
+                    Origin.Y + std::max(SelectionRect.Top, SelectionRect.Bottom)};
+      engine.DrawBox(r, 255, 64);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+      if (p && p->Visible && p->Flying) DrawSprite(*buffer, Origin, *p, p->Marked ? 128 : 255);
+    }
+  } catch (...) {
+    engine.EndUpdate();
+    throw;
+  }
+  engine.EndUpdate();
+}
+
+// --- Events -----------------------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) {
+  bool handled = false, repaint = false;
+  const TMouseButton button = Button == vnmouse::kButtonLeft ? TMouseButton::mbLeft : TMouseButton::mbRight;
+  const TShiftState shift = ToShiftState(Shift);
+  switch (Kind) {
+    case vnmouse::kDown: MouseDown(button, shift, P.X, P.Y, handled, repaint); break;
+    case vnmouse::kUp: MouseUp(button, shift, P.X, P.Y, handled, repaint); break;
+    case vnmouse::kMove: MouseMove(shift, P.X, P.Y, handled, repaint); break;
+    case vnmouse::kEnter: MouseEnter(); break;
+    case vnmouse::kLeave: MouseLeave(); break;
+    default: break;
+  }
+  if (repaint) Repaint();
+}
+
+void TVnCustomJigsawBoard::KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) {
+  if (Kind != vnkey::kKeyDown) return;
+  bool handled = false, repaint = false;
+  KeyDown(Key, ToShiftState(Shift), handled, repaint);
+  if (repaint) Repaint();
+}
+
+void TVnCustomJigsawBoard::ContextMenu(int X, int Y) {
+  const TRect screen = GetScreenRect();
+  GraphicEngine().ShowPopupMenu(screen.Left + X, screen.Top + Y);
+}
+
+void TVnCustomJigsawBoard::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y, bool& Handled,
+                                     bool& Repaint) {
+  const bool left = Button == TMouseButton::mbLeft;
+  if (LayerState() != kLayerRunning || CountWhere(&TPiece::Flying) > 0) {
+    if (!left) ContextMenu(X, Y);
+    return;
+  }
+  if (CountWhere(&TPiece::Rotating) > 0) return;
+  if (left) {
+    ++ClickCount;
+    if (ClickCount % 2 == 0 && !DragMode) {
+      Drop();
+      ClickCount = 0;
+      Handled = true;
+      Repaint = true;
+      return;
+    }
+  }
+  TPiece* hit = HitPiece(X, Y);
+  if (!hit) {
+    if (left) {
+      SelectionRect = {X, Y, X, Y};
+      LastMouse = {X, Y};
+      ClearFlags();
+      Handled = true;
+      Repaint = true;
+    } else {
+      ContextMenu(X, Y);
+    }
+    return;
+  }
+  Handled = true;
+  if ((left || DragMode) && CountWhere(&TPiece::Marked) == 0) ClearFlags();
+  if (left) {
+    if ((Shift & ssCtrl) && !Won) {
+      hit->Marked = hit->Marked ? 0 : 1;
+      BringToFront(hit->Column, hit->Row);
+      Repaint = true;
+      ClickCount = 0;
+    } else {
+      CurrentPiece = {hit->Column, hit->Row};
+      if (hit->Marked) {
+        for (auto& row : Pieces)
+          for (auto& p : row)
+            if (p->Marked) {
+              p->Moving = 1;
+              BringToFront(p->Column, p->Row);
+            }
+      } else {
+        SelectionRect = {-1, -1, -1, -1};
+        ClearFlags();
+        PickGroup(*hit);
+      }
+      Sound(vnboard::kPlayOnce, vnboard::kSoundPickUp);
+    }
+  } else if (!NoRotation) {
+    if (CountWhere(&TPiece::Marked) > 0) {
+      SelectionRect = {-1, -1, -1, -1};
+      ClearFlags();
+    }
+    StartTurn(*hit, X, Y);
+    if (CountWhere(&TPiece::Rotating) == 1) StartTimer(20, false);
+    Sound(vnboard::kPlayOnce, vnboard::kSoundTurn);
+  }
+  const int rotating = CountWhere(&TPiece::Rotating);
+  if (rotating > 0) {
+    TurnTick(rotating > 1);
+  } else if (CountWhere(&TPiece::Moving) > 0) {
+    LastMouse = {X, Y};
+    Repaint = true;
+  }
+}
+
+void TVnCustomJigsawBoard::MouseMove(TShiftState, int X, int Y, bool& Handled, bool& Repaint) {
+  const bool moving = CountWhere(&TPiece::Moving) > 0;
+  if (!moving || CountWhere(&TPiece::Rotating) > 0) {
+    if (SelectionRect.Left != -1 && (X != LastMouse.X || Y != LastMouse.Y)) {
+      LastMouse = {X, Y};
+      SelectionRect.Right = X;
+      SelectionRect.Bottom = Y;
+      Handled = Repaint = true;
+    }
+    return;
+  }
+  if (X == LastMouse.X && Y == LastMouse.Y) return;
+  const int dx = X - LastMouse.X, dy = Y - LastMouse.Y;
+  for (auto& row : Pieces)
+    for (auto& p : row)
+      if (p->Moving) {
+        p->X += dx;
+        p->Y += dy;
+      }
+  LastMouse = {X, Y};
+  Handled = Repaint = true;
+}
+
+void TVnCustomJigsawBoard::MouseUp(TMouseButton Button, TShiftState, int, int, bool& Handled, bool& Repaint) {
+  if (Button != TMouseButton::mbLeft || !DragMode) return;
+  Drop();
+  Handled = Repaint = true;
+}
+
+void TVnCustomJigsawBoard::KeyDown(std::uint16_t Key, TShiftState Shift, bool& Handled, bool& Repaint) {
+  const bool ctrl = (Shift & ssCtrl) != 0;
+  if (Key == 65 || (Key == 97 && ctrl)) {
+    ClearFlags();
+    for (auto& row : Pieces)
+      for (auto& p : row) p->Marked = 1;
+    Handled = Repaint = true;
+  } else if (Key == 68 || (Key == 100 && ctrl)) {
+    ClearFlags();
+    Handled = Repaint = true;
+  } else if (Key == vnkey::kEscape) {
+    SendCommand(vnboard::kGameMessage, vnboard::kCloseRequest, 27);
+    Handled = true;
+  }
+}
+
+// --- Dropping -------------------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::Drop() {
+  if (CountWhere(&TPiece::Moving) == 0) {
+    if (SelectionRect.Left != -1) {
+      ClearFlags();
+      const int x1 = std::min(SelectionRect.Left, SelectionRect.Right);
+      const int x2 = std::max(SelectionRect.Left, SelectionRect.Right);
+      const int y1 = std::min(SelectionRect.Top, SelectionRect.Bottom);
+      const int y2 = std::max(SelectionRect.Top, SelectionRect.Bottom);
+      for (auto& row : Pieces)
+        for (auto& p : row) {
+          if (!p->Visible) continue;
+          const int cx = p->X + p->RotatedWidth(p->Rotation) / 2;
+          const int cy = p->Y + p->RotatedHeight(p->Rotation) / 2;
+          if (cx >= x1 && cx <= x2 && cy >= y1 && cy <= y2) MarkGroup(*p);
+        }
+      SelectionRect = {-1, -1, -1, -1};
+      Repaint();
+    }
+    return;
+  }
+  const int n = SnapMoving();
+  Relax();
+  if (n > 0) {
+    Sound(vnboard::kPlayOnce, vnboard::kSoundJoin);
+    CheckCompletion();
+  }
+  Relax();
+  ClickCount = 0;
+}
+
+int TVnCustomJigsawBoard::SnapMoving() {
+  const int n = SnapMovingPass(0);
+  for (auto& row : Pieces)
+    for (auto& p : row) p->Moving = 0;
+  return n;
+}
+
+int TVnCustomJigsawBoard::SnapMovingPass(int Depth) {
+  int count = 0;
+  // Each snap draws a resting group into the moving set, so the passes end; the depth guard only
+  // keeps a damaged layout from recursing without bound.
+  if (Depth > Rows * Columns + 1) return 0;
+  for (std::size_t i = 0; i < ZOrder.size(); ++i) {
+    TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+    if (!p || !p->Moving) continue;
+    int sx = 0, sy = 0;
+    if (!TrySnap(*p, sx, sy)) continue;
+    p->X = sx;
+    p->Y = sy;
+    p->Moving = 0;
+    PickGroup(*p);
+    SnapMovingPass(Depth + 1);
+    ++count;
+  }
+  return count;
+}
+
+void TVnCustomJigsawBoard::KeepGroupInside(TPiece& S) {
+  for (auto& row : Pieces)
+    for (auto& p : row) p->WalkMark = 0;
+  std::vector<TPiece*> group;
+  std::vector<int> stack{S.Row * 256 + S.Column};
+  S.WalkMark = 1;
+  while (!stack.empty()) {
+    const int cell = stack.back();
+    stack.pop_back();
+    TPiece* p = PieceAt(cell % 256, cell / 256);
+    if (!p) continue;
+    group.push_back(p);
+    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      TPiece* n = PieceAt(p->Column + dc[k], p->Row + dr[k]);
+      if (n && !n->WalkMark && Connected(*p, *n)) {
+        n->WalkMark = 1;
+        stack.push_back(n->Row * 256 + n->Column);
+      }
+    }
+  }
+  int minX = S.X, minY = S.Y, maxX = S.X + S.Width, maxY = S.Y + S.Height;
+  for (TPiece* p : group) {
+    minX = std::min(minX, p->X);
+    minY = std::min(minY, p->Y);
+    maxX = std::max(maxX, p->X + p->Width);
+    maxY = std::max(maxY, p->Y + p->Height);
+  }
+  int dx = 0, dy = 0;
+  if (maxY < 0) dy += S.Height - maxY;
+  if (maxX < 0) dx += S.Width - maxX;
+  if (minX > Width()) dx -= minX - (Width() - S.Width);
+  if (minY > Height()) dy -= minY - (Height() - S.Height);
+  if (dx == 0 && dy == 0) return;
+  for (TPiece* p : group) {
+    p->X += dx;
+    p->Y += dy;
+  }
+}
+
+void TVnCustomJigsawBoard::Relax() {
+  std::vector<std::uint8_t> moving;
+  for (auto& row : Pieces)
+    for (auto& p : row) {
+      moving.push_back(p->Moving);
+      p->Moving = 0;
+    }
+  // Restarts happen only when a piece moves onto its snapped place; the cap keeps two neighbours
+  // that pull a piece different ways from trading it back and forth for ever.
+  int restarts = 0;
+  const int maxRestarts = 4 * static_cast<int>(ZOrder.size()) + 4;
+  for (std::size_t i = 0; i < ZOrder.size(); ++i) {
+    TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+    if (!p) continue;
+    if (p->Joined) {
+      KeepGroupInside(*p);
+      int sx = 0, sy = 0;
+      if (TrySnap(*p, sx, sy) && (sx != p->X || sy != p->Y)) {
+        p->X = sx;
+        p->Y = sy;
+        if (++restarts <= maxRestarts) i = static_cast<std::size_t>(-1);
+      }
+    } else {
+      if (p->X < -(p->Width / 2)) p->X = -(p->Width / 2);
+      if (p->X > Width()) p->X = Width() - p->Width / 2;
+      if (p->Y < -(p->Height / 2)) p->Y = -(p->Height / 2);
+      if (p->Y > Height()) p->Y = Height() - p->Height / 2;
+    }
+  }
+  std::size_t k = 0;
+  for (auto& row : Pieces)
+    for (auto& p : row) p->Moving = moving[k++];
+}
+
+bool TVnCustomJigsawBoard::CheckCompletion() {
+  for (auto& row : Pieces)
+    for (auto& p : row) p->WalkMark = 0;
+  if (ZOrder.empty()) return false;
+  TPiece* start = PieceAt(ZOrder[0].Column, ZOrder[0].Row);
+  if (!start) return false;
+  int marked = 0;
+  std::vector<TPiece*> stack{start};
+  start->WalkMark = 1;
+  while (!stack.empty()) {
+    TPiece* p = stack.back();
+    stack.pop_back();
+    ++marked;
+    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      TPiece* n = PieceAt(p->Column + dc[k], p->Row + dr[k]);
+      if (n && !n->WalkMark && Connected(*p, *n)) {
+        n->WalkMark = 1;
+        stack.push_back(n);
+      }
+    }
+  }
+  if (marked != Rows * Columns) return false;
+  if (!Won) {
+    Won = true;
+    SendCommand(vnboard::kGameMessage, vnboard::kStopSounds, 0);
+    Sound(vnboard::kPlayRepeated, vnboard::kSoundWin);
+    Repaint();
+    if (OnWin) OnWin(this);
+  }
+  return true;
+}
+
+// --- Layer ------------------------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::InitLayer() {
+  TVnAppControlLayerItem::InitLayer();
+  ZOrder.clear();
+  for (int c = 0; c < Columns; ++c)
+    for (int r = 0; r < Rows; ++r)
+      ZOrder.push_back({static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r)});
+}
+
+void TVnCustomJigsawBoard::ResetLayer() {
+  TVnAppControlLayerItem::ResetLayer();
+  if (FAnimTimer) FAnimTimer->SetEnabled(false);
+  Won = false;
+  ClickCount = 0;
+  SelectionRect = {-1, -1, -1, -1};
+}
+
+void TVnCustomJigsawBoard::PauseLayer() {
+  TVnAppControlLayerItem::PauseLayer();
+  Repaint();
+}
+
+void TVnCustomJigsawBoard::ResumeLayer() {
+  TVnAppControlLayerItem::ResumeLayer();
+  Repaint();
+}
+
+void TVnCustomJigsawBoard::StartTimer(std::uint32_t Interval, bool Solving) {
+  FAnimTimer->SetEnabled(false);
+  FAnimTimer->SetInterval(Interval);
+  if (Solving)
+    FAnimTimer->SetOnTimer([this](TObject*) { SolveTick(); });
+  else
+    FAnimTimer->SetOnTimer([this](TObject*) { TurnTick(false); });
+  FAnimTimer->SetEnabled(true);
+}
+
+}  // namespace tessellon
