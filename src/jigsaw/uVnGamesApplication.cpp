@@ -30,9 +30,12 @@ TVnCustomGamesApplication::~TVnCustomGamesApplication() {
 
 void TVnCustomGamesApplication::CreateObjects() {
   FControlItems = std::make_unique<TVnAppControlItems>();
+  FSounds = std::make_unique<TVnSoundEventCollection>();
 }
 
-void TVnCustomGamesApplication::FreeObjects() { ClearSoundEvents(); }
+void TVnCustomGamesApplication::FreeObjects() {
+  if (FSounds) FSounds->Clear();
+}
 
 // --- Client area ---------------------------------------------------------------------------
 
@@ -260,16 +263,38 @@ void TVnCustomGamesApplication::ShowConfirm(const std::string& Caption, const st
 }
 
 // --- Sounds ----------------------------------------------------------------------------------
-// The sound event collection plugs in here.
 
-void TVnCustomGamesApplication::SetSoundOn(bool On) { FSoundOn = On; }
-void TVnCustomGamesApplication::SetMainForm(void* Form) { FMainForm = Form; }
-void TVnCustomGamesApplication::LoadSoundEvent(std::int32_t, TStream&, std::uint8_t) {}
-void TVnCustomGamesApplication::PlaySoundEvent(std::int32_t, std::int32_t) {}
-void TVnCustomGamesApplication::StopSounds() {}
-void TVnCustomGamesApplication::PauseSounds() {}
-void TVnCustomGamesApplication::ResumeSounds() {}
-void TVnCustomGamesApplication::ClearSoundEvents() {}
-void TVnCustomGamesApplication::PrepareSounds() {}
+void TVnCustomGamesApplication::SetSoundOn(bool On) {
+  FSoundOn = On;
+  FSounds->SetEnabled(On);
+  if (!On || FMusicEvent == -1) return;
+  const TVnSoundEventItem* music = FSounds->FindByID(FMusicEvent);
+  if (music && !music->Looping()) FSounds->Play(FMusicEvent, kSoundLoop);
+}
+
+void TVnCustomGamesApplication::SetMainForm(TComponent* Form) {
+  FMainForm = Form;
+  FSounds->SetOwnerControl(Form);
+  if (Form) FSounds->PrepareAll();
+}
+
+void TVnCustomGamesApplication::LoadSoundEvent(std::int32_t ID, TStream& Stream, std::uint8_t Format) {
+  const TVnSoundFormat format = Format <= static_cast<std::uint8_t>(TVnSoundFormat::vnsfMP3)
+                                    ? static_cast<TVnSoundFormat>(Format)
+                                    : TVnSoundFormat::vnsfUnknown;
+  FSounds->Add(ID, Stream, format);
+}
+
+void TVnCustomGamesApplication::PlaySoundEvent(std::int32_t ID, std::int32_t Repeat) {
+  // An ID without a sound is silence, also before the owner window is known.
+  if (!FSounds->FindByID(ID)) return;
+  FSounds->Play(ID, Repeat);
+}
+
+void TVnCustomGamesApplication::StopSounds() { FSounds->StopAll(); }
+void TVnCustomGamesApplication::PauseSounds() { FSounds->PauseAll(); }
+void TVnCustomGamesApplication::ResumeSounds() { FSounds->ResumeAll(); }
+void TVnCustomGamesApplication::ClearSoundEvents() { FSounds->Clear(); }
+void TVnCustomGamesApplication::PrepareSounds() { FSounds->PrepareAll(); }
 
 }  // namespace tessellon

@@ -14,6 +14,7 @@
 #include "gui/uVnGUIForm.h"
 #include "gui/uVnGUIWorkspace.h"
 #include "jigsaw/uVnApplicationClient.h"
+#include "sound/uVnSoundEngine.h"
 
 namespace tessellon {
 
@@ -51,8 +52,9 @@ public:
   bool SoundOn() const { return FSoundOn; }
   std::int32_t MusicEvent() const { return FMusicEvent; }
   void SetMusicEvent(std::int32_t Value) { FMusicEvent = Value; }
-  // The owner window of the sound players (opaque here; the shell's main window).
-  void* MainForm() const { return FMainForm; }
+  // The owner window of the sound players (the shell's main window).
+  TComponent* MainForm() const { return FMainForm; }
+  TVnSoundEventCollection& Sounds() { return *FSounds; }
 
   TProgressEvent OnProgress;
   // Called when the confirmation box's OK is pressed.
@@ -85,7 +87,7 @@ public:
 
   // --- Sounds. IDs without a sound event are ignored.
   virtual void SetSoundOn(bool On);
-  virtual void SetMainForm(void* Form);
+  virtual void SetMainForm(TComponent* Form);
   // Adds a sound event from the stream (Format 0 unknown, 1 WAV, 2 MIDI, 3 WMA, 4 MP3); an ID
   // that exists already keeps its sound.
   virtual void LoadSoundEvent(std::int32_t ID, TStream& Stream, std::uint8_t Format);
@@ -124,7 +126,8 @@ private:
   IPaintBox* FClientArea = nullptr;
   TSavedHandlers FSaved;
   std::unique_ptr<TVnAppControlItems> FControlItems;
-  void* FMainForm = nullptr;
+  TComponent* FMainForm = nullptr;
+  std::unique_ptr<TVnSoundEventCollection> FSounds;
   bool FSoundOn = true;
   std::int32_t FMusicEvent = -1;
   TVnGUIForm* FConfirmForm = nullptr;

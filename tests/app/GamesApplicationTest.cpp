@@ -457,3 +457,53 @@ TEST_F(GamesApplication, ProgressEvents) {
 
 }  // namespace
 }  // namespace tessellon
+
+namespace tessellon {
+namespace {
+
+class TPlainApp : public TVnCustomGamesApplication {
+public:
+  ~TPlainApp() override { FreeObjectsOnce(); }
+  void CreateObjects() override {
+    TVnCustomGamesApplication::CreateObjects();
+    FWorkspace = TVnGUIObject::CreateRoot<TVnGUIWorkspace>();
+  }
+  void FreeObjects() override {
+    TVnCustomGamesApplication::FreeObjects();
+    FWorkspace.reset();
+  }
+};
+
+TEST(GamesApplicationSounds, EventsByIDKeepTheFirstAndUnknownIDsAreSilent) {
+  TSimpleMainLoop loop;
+  IMainThread* prev = SetMainThread(&loop);
+  {
+    auto app = TVnCustomApplicationClient::Create<TPlainApp>();
+    TMemoryStream a, b;
+    const char wav[] = "RIFFxxxxWAVE";
+    a.WriteBuffer(wav, 12);
+    b.WriteBuffer(wav, 6);
+    app->LoadSoundEvent(100, a, 1);
+    app->LoadSoundEvent(100, b, 2);
+    ASSERT_EQ(app->Sounds().Count(), 1);
+    EXPECT_EQ(app->Sounds().Items(0).Data().Size(), 12);
+    EXPECT_EQ(app->Sounds().Items(0).SoundFormat(), TVnSoundFormat::vnsfWAV);
+    // No event 5 and no owner window yet: nothing happens, nothing fails.
+    app->PlaySoundEvent(5, 1);
+    std::int32_t p1 = 0xFFFF, p2 = 7;
+    app->HandleMessage(1024, p1, p2);
+
+    app->SetSoundOn(false);
+    EXPECT_FALSE(app->SoundOn());
+    EXPECT_FALSE(app->Sounds().Enabled());
+    app->SetSoundOn(true);
+    EXPECT_TRUE(app->Sounds().Enabled());
+
+    app->CloseGame();
+    EXPECT_EQ(app->Sounds().Count(), 0);
+  }
+  SetMainThread(prev);
+}
+
+}  // namespace
+}  // namespace tessellon
