@@ -1,0 +1,492 @@
+#include "jigsaw/uVnJigsawApplication.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+#include "jigsaw/uVnJigsawSprites.h"
+#include "services/uVnConfig.h"
+
+namespace tessellon {
+
+namespace {
+
+constexpr const char* kSource = "shared\\jigsaw\\uVnJigsawApplication";
+
+[[noreturn]] void Fail(const std::string& Message, int Line) {
+  throw EJigsawAssertion(Message + " (" + kSource + ", line " + std::to_string(Line) + ")");
+}
+
+std::string Normalised(const std::string& S) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(S[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(S[e - 1]))) --e;
+  std::string out = S.substr(b, e - b);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Project sound roles and the event IDs they are played under.
+struct TSoundRole {
+  std::size_t Role;
+  std::int32_t EventID;
+};
+constexpr std::array<TSoundRole, 7> kSoundRoles{{{0, kSoundMusic},
+                                                 {9, kSoundPickUp},
+                                                 {8, kSoundTurn},
+                                                 {7, kSoundJoin},
+                                                 {5, kSoundTimeOut},
+                                                 {6, kSoundWin},
+                                                 {3, kSoundMainWindow}}};
+
+}  // namespace
+
+TVnCustomJigsawApplication::TVnCustomJigsawApplication()
+    : FPieceCollection(std::make_unique<TVnJigsawPieceCollection>()),
+      FPacker(std::make_unique<TRLE>()),
+      FGameTimer(std::make_unique<TVnThreadTimer>()) {
+  FGameTimer->SetInterval(1000);
+  FGameTimer->SetEnabled(false);
+  FGameTimer->SetOnTimer([this](TObject*) { OnSecond(); });
+}
+
+TVnCustomJigsawApplication::~TVnCustomJigsawApplication() {
+  FGameTimer.reset();
+  Timer().SetEnabled(false);
+  FreeObjectsOnce();
+}
+
+void TVnCustomJigsawApplication::AfterConstruction() {
+  TVnCustomGamesApplication::AfterConstruction();
+  CloseGame();
+}
+
+void TVnCustomJigsawApplication::CreateObjects() {
+  TVnCustomGamesApplication::CreateObjects();
+  FGuideImage = nullptr;
+  GuideMode = kGuideColor;
+  GuideColor = 0x3F3F3F;
+  GuideAlpha = 255;
+  FWorkspace = TVnGUIObject::CreateRoot<TVnGUIWorkspace>();
+}
+
+void TVnCustomJigsawApplication::FreeObjects() {
+  TVnCustomGamesApplication::FreeObjects();
+  FBoard = nullptr;
+  FBackground = nullptr;
+  FBackgroundShape = nullptr;
+  FGuideImage = nullptr;
+  FPreviewForm = nullptr;
+  FPreviewImage = nullptr;
+  FWorkspace.reset();
+}
+
+int TVnCustomJigsawApplication::ClientWidth() const { return ClientArea() ? ClientArea()->ClientWidth() : 0; }
+int TVnCustomJigsawApplication::ClientHeight() const { return ClientArea() ? ClientArea()->ClientHeight() : 0; }
+
+std::string TVnCustomJigsawApplication::Translate(const std::string& Key) const {
+  if (!FJigsawProject) return Key;
+  const std::string key = Normalised(Key);
+  for (const std::string& line : FJigsawProject->Language) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (Normalised(line.substr(0, eq)) == key) return line.substr(eq + 1);
+  }
+  return Key;
+}
+
+// --- Project and game set-up -------------------------------------------------------------------
+
+void TVnCustomJigsawApplication::SetProject(TVnCustomProject* Project) {
+  TVnCustomGamesApplication::SetProject(Project);
+  auto* project = dynamic_cast<TJigsawProject2*>(Project);
+  if (!project || project == FJigsawProject) return;
+  FJigsawProject = project;
+  FPieceCollection->OutlineMode = project->OutlineMode != 0;
+  FPieceCollection->OutlineColor = project->OutlineColor;
+  FPieceCollection->EdgeShade = static_cast<std::uint8_t>(std::clamp(project->EdgeShade, 0, 10));
+  project->TemplateLibrary.SetPosition(0);
+  FPieceCollection->LoadFromStream(project->TemplateLibrary);
+  if (!ClientArea()) Fail("Setting project need client area", 476);
+  FTimeLimited = project->TimeLimited != 0;
+  if (FTimeLimited) FGameTime = project->TimeLimit;
+}
+
+void TVnCustomJigsawApplication::NewGame() {
+  if (!ClientArea()) Fail("Client Area not defined", 535);
+  LoadSounds();
+  TJigsawProject2* project = FJigsawProject;
+  if (project) {
+    FTimeLimited = project->TimeLimited != 0;
+    if (FTimeLimited) FGameTime = project->TimeLimit;
+  }
+  if (BoardRect.Right == 0 && BoardRect.Left == 0) BoardRect = TRect{0, 0, ClientWidth(), ClientHeight()};
+  if (project) {
+    FNoRotation = project->NoRotation != 0;
+    SetSoundOn(project->SoundEnabled != 0);
+  }
+  if (SavedGame) {
+    FRestoring = true;
+    DifficultyIndex = SavedGame->Difficulty;
+    FGameTime = SavedGame->GameTime;
+  }
+  FWorkspace->SetSize(ClientWidth(), ClientHeight());
+  CreatePieces();
+  if (project) {
+    CreateBackground();
+    GuideColor = project->GuideColor;
+    GuideMode = project->GuideMode;
+    GuideAlpha = project->GuideAlpha;
+    BuildGuide();
+    FGuideImage->SetVisible(project->Options.Has(TProjectOption::GuideVisible));
+  }
+  CreateBoard();
+  TVnCustomGamesApplication::NewGame();
+}
+
+void TVnCustomJigsawApplication::LoadSounds() {
+  ClearSoundEvents();
+  if (!FJigsawProject) return;
+  const TJigsawProject2& project = *FJigsawProject;
+  for (const auto& sound : project.Sounds) {
+    if (!sound) continue;
+    for (const TSoundRole& role : kSoundRoles) {
+      if (role.Role >= project.IdGroups.size()) continue;
+      const auto& ids = project.IdGroups[role.Role].Values;
+      if (ids.empty() || ids.front() != sound->ID) continue;
+      LoadSoundEvent(role.EventID, sound->Data, project.SoundFormats.Lookup(sound->ID));
+      if (role.EventID == kSoundMusic) SetMusicEvent(kSoundMusic);
+    }
+  }
+}
+
+void TVnCustomJigsawApplication::FreePieces() { FPieces.clear(); }
+
+void TVnCustomJigsawApplication::CreatePieces() {
+  if (Picture.Width() <= 0) Fail("Bitmap not spesified", 620);
+  ProgressBegin(Translate("Creating pieces"));
+  try {
+    TVnJigsawPieceCollection& pc = *FPieceCollection;
+    pc.Picture = Picture;
+    pc.SetDifficulty(DifficultyIndex);
+    pc.FitPicture();
+    if (FJigsawProject) pc.EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));
+    const int columns = pc.Columns();
+    const int rows = pc.Rows();
+    const std::size_t total = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+
+    if (FRestoring) {
+      if (!SavedGame || SavedGame->Records.size() < total)
+        throw EVnError("The saved game does not match the picture's grid");
+      std::vector<std::array<std::int32_t, 6>> sides(total);
+      for (std::size_t i = 0; i < total; ++i) {
+        const TJigsawArrayData& s = SavedGame->Records[i];
+        if (s.HomeX < -kMaxBitmapSide || s.HomeX > kMaxBitmapSide || s.HomeY < -kMaxBitmapSide ||
+            s.HomeY > kMaxBitmapSide)
+          throw EVnError("The saved game does not match the picture's grid");
+        sides[i] = {s.LeftSide, s.TopSide, s.RightSide, s.BottomSide, s.HomeX, s.HomeY};
+      }
+      pc.PieceItems.clear();
+      pc.RestorePieces(sides);
+    } else {
+      pc.BuildPieces();
+    }
+
+    FreePieces();
+    FPieces.resize(static_cast<std::size_t>(rows));
+    TSpriteOptions options;
+    options.NoRotation = FNoRotation;
+    options.EdgeShade = pc.EdgeShade;
+    options.BlendOntoCleared = true;
+    const int boardW = BoardRect.Right - BoardRect.Left;
+    const int boardH = BoardRect.Bottom - BoardRect.Top;
+    std::size_t pos = 0;
+    for (int r = 0; r < rows; ++r) {
+      auto& row = FPieces[static_cast<std::size_t>(r)];
+      row.resize(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        const TVnPuzzlePieceItem& item = pc.PieceItems[pos];
+        auto piece = std::make_unique<TPiece>();
+        if (FRestoring) {
+          piece->FromRecord(SavedGame->Records[pos]);
+        } else {
+          auto& random = StandardFunc();
+          const int rotation = FNoRotation ? 0 : random.RandomInt(4);
+          piece->Rotation = piece->StartRotation = static_cast<std::uint8_t>(rotation);
+          piece->Joined = 0;
+          piece->X = random.RandomInt(boardW - item.Image.Width() / 2);
+          piece->Y = random.RandomInt(boardH - item.Image.Height() / 2);
+          piece->StartX = piece->X;
+          piece->StartY = piece->Y;
+        }
+        piece->Column = c;
+        piece->Row = r;
+        FillPieceFromItem(*piece, pc, item);
+        MakePieceSprites(*piece, item.Image, KnobsOfItem(pc, item), options);
+        row[static_cast<std::size_t>(c)] = std::move(piece);
+        ++pos;
+        ProgressStep(std::to_string(pos) + " " + Translate("of") + " " + std::to_string(total),
+                     static_cast<std::uint8_t>(RoundHalfEven(static_cast<double>(pos) / static_cast<double>(total) * 100.0)));
+      }
+    }
+  } catch (...) {
+    ProgressEnd(Translate("Finish"));
+    throw;
+  }
+  ProgressEnd(Translate("Finish"));
+}
+
+void TVnCustomJigsawApplication::CreateBackground() {
+  if (FBackground) FBackground->Free();
+  if (FBackgroundShape) FBackgroundShape->Free();
+  FBackground = nullptr;
+  FBackgroundShape = nullptr;
+  TBMPData* wallpaper = nullptr;
+  if (FJigsawProject) {
+    const auto& pictures = FJigsawProject->Pictures;
+    const std::int32_t index = FJigsawProject->WallpaperIndex;
+    if (index >= 0 && static_cast<std::size_t>(index) < pictures.size() && pictures[static_cast<std::size_t>(index)] &&
+        IsWallpaperID(pictures[static_cast<std::size_t>(index)]->ID))
+      wallpaper = pictures[static_cast<std::size_t>(index)].get();
+  }
+  if (wallpaper) {
+    std::uint8_t style = kDrawStretch;
+    for (const TWallpaperSetting& s : FJigsawProject->WallpaperSettings)
+      if (s.ID == wallpaper->ID) {
+        if (s.Mode >= kDrawTopLeft && s.Mode <= kDrawStretch) style = static_cast<std::uint8_t>(s.Mode);
+        break;
+      }
+    auto* image = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+    FBackground = image;
+    image->SetDrawStyle(style);
+    TMemoryStream data;
+    wallpaper->Data.SetPosition(0);
+    data.CopyFrom(wallpaper->Data, 0);
+    data.SetPosition(0);
+    // The picture is always a JPEG file; the header check finds its marker.
+    image->Frames().LoadFromStream(data, true);
+    image->SetSize(ClientWidth(), ClientHeight());
+    image->MoveTo(0, 0);
+  } else {
+    auto* shape = TVnGUIObject::Create<TVnGUIShapeControl>(*FWorkspace);
+    FBackgroundShape = shape;
+    shape->BackgroundColor = kBackgroundGrey;
+    shape->SetSize(ClientWidth(), ClientHeight());
+    shape->MoveTo(0, 0);
+  }
+}
+
+void TVnCustomJigsawApplication::BuildGuide() {
+  if (!FGuideImage) FGuideImage = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+  const TVnJigsawPieceCollection& pc = *FPieceCollection;
+  const Bitmap32& fitted = pc.FittedPicture;
+  const int w = fitted.Width();
+  const int h = fitted.Height();
+  FGuideImage->SetSize(w, h);
+  Bitmap32& guide = FGuideImage->Picture();
+  guide.SetSize(w, h);
+  guide.Clear(0);
+  FGuideImage->SetAlpha(GuideAlpha);
+
+  Bitmap32 source;
+  source.SetSize(w, h);
+  source.Clear(0);
+  switch (GuideMode) {
+    case kGuideColor: source.Clear(WinColorToColor32(GuideColor)); break;
+    case kGuideGreyPicture:
+      for (int y = 0; y < h; ++y) {
+        const TColor32* in = fitted.ScanLine(y);
+        TColor32* out = source.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+          const TColor32 p = in[x];
+          if (p == 0) continue;
+          const std::uint32_t s = (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+          out[x] = 0xFF000000u | (s << 16) | (s << 8) | s;
+        }
+      }
+      break;
+    case kGuidePicture: source = fitted; break;
+    default: break;
+  }
+  Bitmap32 work;
+  for (const TVnPuzzlePieceItem& item : pc.PieceItems) {
+    pc.RenderPiece(source, work, item.TopTemplate, item.RightTemplate, item.BottomTemplate, item.LeftTemplate,
+                   item.HomeX, item.HomeY);
+    guide.Draw(item.HomeX, item.HomeY, work);
+  }
+}
+
+void TVnCustomJigsawApplication::CreateBoard() {
+  auto* board = TVnGUIObject::Create<TVnJigsawBoard>(*FWorkspace);
+  FBoard = board;
+  const TVnJigsawPieceCollection& pc = *FPieceCollection;
+  board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
+  board->SetPosition({BoardRect.Left, BoardRect.Top});
+  if (FJigsawProject) board->EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));
+  board->Project = FJigsawProject;
+  board->CellWidth = pc.Columns() ? pc.GridWidth() / pc.Columns() : 0;
+  board->CellHeight = pc.Rows() ? pc.GridHeight() / pc.Rows() : 0;
+  board->NoRotation = FNoRotation;
+  board->DragMode = !(FJigsawProject && FJigsawProject->Options.Has(TProjectOption::DragModeOff));
+  board->OnWin = [this](TObject* Sender) {
+    if (OnWin) OnWin(Sender);
+  };
+  board->SetVisible(true);
+}
+
+// --- Running -----------------------------------------------------------------------------------
+
+void TVnCustomJigsawApplication::Start() {
+  FToolbarShown = false;
+  try {
+    if (FGuideImage && !FGuideImage->Picture().Empty())
+      FGuideImage->MoveTo((ClientWidth() - FGuideImage->Width()) / 2, (ClientHeight() - FGuideImage->Height()) / 2);
+    if (FBackground) FBackground->SetSize(ClientWidth(), ClientHeight());
+    if (FBackgroundShape) FBackgroundShape->SetSize(ClientWidth(), ClientHeight());
+    TVnCustomGamesApplication::Start();
+    FShowPicture = false;
+    SetEdgesOnly(false);
+    FGameTimer->SetEnabled(true);
+
+    const int s = FJigsawProject ? FJigsawProject->PreviewSize : 3;
+    if (FPreviewForm) FPreviewForm->Free();
+    auto* form = TVnGUIObject::Create<TVnGUIForm>(*FWorkspace);
+    FPreviewForm = form;
+    form->SetApplication(this);
+    form->SetCaption("Preview");
+    form->SetVisible(FJigsawProject && FJigsawProject->Options.Has(TProjectOption::PreviewVisible));
+    form->SetPosition({20, 20});
+    form->SetSize(RoundHalfEven(Picture.Width() * s * 0.1) + 8, RoundHalfEven(Picture.Height() * s * 0.1) + 36);
+    auto* image = TVnGUIObject::Create<TVnGUIImage>(*form);
+    FPreviewImage = image;
+    image->SetApplication(this);
+    image->SetPosition({4, 31});
+    image->SetSize(form->Width() - 8, form->Height() - 36);
+    image->Picture() = Picture;
+    image->SetStretch(true);
+    FWorkspace->SetEnabled(true);
+    FWorkspace->Refresh();
+    FWorkspace->Activate();
+  } catch (...) {
+    if (ClientArea()) ClientArea()->Invalidate();
+    throw;
+  }
+  if (ClientArea()) ClientArea()->Invalidate();
+}
+
+void TVnCustomJigsawApplication::Pause() {
+  TVnCustomGamesApplication::Pause();
+  FGameTimer->SetEnabled(false);
+  if (FPreviewForm && FPreviewForm->Visible()) {
+    FPreviewForm->HideForm();
+    FPreviewHidden = true;
+  }
+  if (FBoard) FBoard->PauseLayer();
+}
+
+void TVnCustomJigsawApplication::Resume() {
+  TVnCustomGamesApplication::Resume();
+  if (FPreviewHidden) {
+    if (FPreviewForm) FPreviewForm->ShowForm();
+    FPreviewHidden = false;
+  }
+  if (FBoard) FBoard->ResumeLayer();
+  FGameTimer->SetEnabled(true);
+}
+
+void TVnCustomJigsawApplication::Stop() {
+  TVnCustomGamesApplication::Stop();
+  FGameTime = 0;
+  FShowPicture = true;
+  FGameTimer->SetEnabled(false);
+}
+
+void TVnCustomJigsawApplication::CloseGame() {
+  TVnCustomGamesApplication::CloseGame();
+  Stop();
+  Picture.SetSize(0, 0);
+  BoardRect = TRect{0, 0, 0, 0};
+  FRestoring = false;
+  FTimeLimited = false;
+  SavedGame = nullptr;
+  FreePieces();
+  if (FGuideImage) FGuideImage->Free();
+  if (FBoard) FBoard->Free();
+  FGuideImage = nullptr;
+  FBoard = nullptr;
+  if (FWorkspace) FWorkspace->Clear();
+  FBackground = nullptr;
+  FBackgroundShape = nullptr;
+  FPreviewForm = nullptr;
+  FPreviewImage = nullptr;
+  FPreviewHidden = false;
+  CheatCount = 0;
+}
+
+void TVnCustomJigsawApplication::OnSecond() {
+  FGameTime += FTimeLimited ? -1 : 1;
+  if (!FBoard || FBoard->LayerState() != kLayerRunning) return;
+  if (OnTick) OnTick(this);
+  if (FGameTime != 0) return;
+  StopSounds();
+  FBoard->ResetLayer();
+  SendGameMessage(kGameMessageCommand, kCmdPlaySoundOnce, kSoundTimeOut);
+  FShowPicture = true;
+  FGameTime = 0;
+  if (OnLose) OnLose(this);
+}
+
+void TVnCustomJigsawApplication::Tick() {
+  if (FHideCountdown > 0) {
+    --FHideCountdown;
+    if (FHideCountdown == 0) {
+      if (OnHideToolbar) OnHideToolbar(this);
+      FToolbarShown = false;
+      FShowCountdown = 0;
+    }
+  } else if (FShowCountdown > 0) {
+    --FShowCountdown;
+    FToolbarShown = true;
+    if (FShowCountdown == 0 && OnShowToolbar) OnShowToolbar(this);
+  }
+}
+
+void TVnCustomJigsawApplication::HandleMessage(std::uint32_t Number, std::int32_t& P1, std::int32_t& P2) {
+  if (Number == kGameMessageMouseMove) {
+    if (P2 < kToolbarStrip) {
+      if (FHideCountdown > 0) FHideCountdown = kToolbarDelayTicks;
+      else FShowCountdown = kToolbarDelayTicks;
+    } else if (FToolbarShown && FHideCountdown <= 0) {
+      FHideCountdown = kToolbarDelayTicks;
+    }
+  }
+  // A puzzle finished with the help of solve commands earns no win music.
+  if (Number == kGameMessageCommand && P1 == kCmdPlaySoundRepeated && P2 == kSoundWin && CheatCount > 0) return;
+  TVnCustomGamesApplication::HandleMessage(Number, P1, P2);
+}
+
+bool TVnCustomJigsawApplication::ToggleGuide() {
+  if (!FGuideImage) return false;
+  FGuideImage->SetVisible(!FGuideImage->Visible());
+  return FGuideImage->Visible();
+}
+
+void TVnCustomJigsawApplication::SetEdgesOnly(bool On) {
+  if (On == FEdgesOnly || !FBoard || FBoard->LayerState() != kLayerRunning) return;
+  FEdgesOnly = On;
+  const int rows = FBoard->Rows;
+  const int columns = FBoard->Columns;
+  for (int r = 1; r <= rows - 2; ++r)
+    for (int c = 1; c <= columns - 2; ++c) {
+      if (static_cast<std::size_t>(r) >= FBoard->Pieces.size()) continue;
+      auto& row = FBoard->Pieces[static_cast<std::size_t>(r)];
+      if (static_cast<std::size_t>(c) >= row.size() || !row[static_cast<std::size_t>(c)]) continue;
+      TPiece& p = *row[static_cast<std::size_t>(c)];
+      if (!p.Joined) p.Visible = On ? 0 : 1;
+    }
+  FWorkspace->Refresh();
+}
+
+}  // namespace tessellon

@@ -1,0 +1,165 @@
+#pragma once
+// The game object of one jigsaw puzzle: builds the pieces from the picture, the background, the
+// guide image of the piece outlines, the floating preview and the board; keeps the game clock and
+// reports progress, every second, a win, a loss and when the toolbar should appear or hide.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Bitmap32.h"
+#include "core/Errors.h"
+#include "core/Geometry.h"
+#include "data/TJigsawFile.h"
+#include "data/uExecData.h"
+#include "gui/uVnGUIAnimatedImage.h"
+#include "gui/uVnGUIForm.h"
+#include "gui/uVnGUIImage.h"
+#include "gui/uVnGUIShapeControl.h"
+#include "jigsaw/uRLE.h"
+#include "jigsaw/uVnGamesApplication.h"
+#include "jigsaw/uVnJigsawBoard.h"
+#include "jigsaw/uVnJigsawCreator.h"
+#include "jigsaw/uVnJigsawTypes.h"
+
+namespace tessellon {
+
+// A guard against a caller that skipped a step (no client area, no picture); the message names
+// the guard's place.
+class EJigsawAssertion : public EVnError {
+public:
+  using EVnError::EVnError;
+};
+
+// Guide modes.
+constexpr std::uint8_t kGuideTransparent = 0;
+constexpr std::uint8_t kGuideColor = 1;
+constexpr std::uint8_t kGuideGreyPicture = 2;
+constexpr std::uint8_t kGuidePicture = 3;
+
+// Sound event IDs of a game.
+constexpr std::int32_t kSoundMusic = 1;
+constexpr std::int32_t kSoundPickUp = 100;
+constexpr std::int32_t kSoundTurn = 101;
+constexpr std::int32_t kSoundJoin = 102;
+constexpr std::int32_t kSoundMainWindow = 104;
+constexpr std::int32_t kSoundTimeOut = 106;
+constexpr std::int32_t kSoundWin = 107;
+
+// The grey behind the pieces when the project has no background picture.
+constexpr TColor32 kBackgroundGrey = 0xFF7F7F7Fu;
+// Ticks (10 ms) between the pointer reaching or leaving the top strip and the toolbar following.
+constexpr std::int32_t kToolbarDelayTicks = 50;
+constexpr int kToolbarStrip = 32;
+
+class TVnCustomJigsawApplication : public TVnCustomGamesApplication {
+public:
+  TVnCustomJigsawApplication();
+  ~TVnCustomJigsawApplication() override;
+  // CreateObjects, then CloseGame.
+  void AfterConstruction() override;
+
+  // --- Set by the main window for each game.
+  Bitmap32 Picture;
+  std::string PictureName;
+  std::uint8_t DifficultyIndex = 0;
+  // The saved game to restore at the next NewGame (not owned).
+  TJigsawFile* SavedGame = nullptr;
+  // The board's area in client coordinates; all 0 means the whole client area.
+  TRect BoardRect{0, 0, 0, 0};
+  std::int32_t CheatCount = 0;
+  std::uint8_t GuideMode = kGuideColor;
+  std::int32_t GuideColor = 0x3F3F3F;  // a Windows colour value
+  std::uint8_t GuideAlpha = 255;
+
+  TNotifyEvent OnWin;
+  TNotifyEvent OnLose;
+  TNotifyEvent OnTick;
+  TNotifyEvent OnShowToolbar;
+  TNotifyEvent OnHideToolbar;
+
+  // --- State.
+  TJigsawProject2* JigsawProject() const { return FJigsawProject; }
+  TVnJigsawPieceCollection& PieceCollection() { return *FPieceCollection; }
+  TRLE& Packer() { return *FPacker; }
+  TVnThreadTimer& GameTimer() { return *FGameTimer; }
+  TVnJigsawBoard* Board() const { return FBoard; }
+  TVnGUIAnimatedImage* Background() const { return FBackground; }
+  TVnGUIShapeControl* BackgroundShape() const { return FBackgroundShape; }
+  TVnGUIAnimatedImage* GuideImage() const { return FGuideImage; }
+  TVnGUIForm* PreviewForm() const { return FPreviewForm; }
+  TVnGUIImage* PreviewImage() const { return FPreviewImage; }
+  const TPieces& Pieces() const { return FPieces; }
+  bool Restoring() const { return FRestoring; }
+  bool NoRotation() const { return FNoRotation; }
+  bool TimeLimited() const { return FTimeLimited; }
+  std::int32_t GameTime() const { return FGameTime; }
+  void SetGameTime(std::int32_t Value) { FGameTime = Value; }
+  bool ShowPicture() const { return FShowPicture; }
+  void SetShowPicture(bool Value) { FShowPicture = Value; }
+  bool EdgesOnly() const { return FEdgesOnly; }
+  bool PreviewHidden() const { return FPreviewHidden; }
+  bool ToolbarShown() const { return FToolbarShown; }
+  std::int32_t ShowCountdown() const { return FShowCountdown; }
+  std::int32_t HideCountdown() const { return FHideCountdown; }
+
+  // --- Overrides.
+  void CreateObjects() override;
+  void FreeObjects() override;
+  void SetProject(TVnCustomProject* Project) override;
+  void NewGame() override;
+  void Start() override;
+  void Pause() override;
+  void Resume() override;
+  void Stop() override;
+  void CloseGame() override;
+  void Tick() override;
+  void HandleMessage(std::uint32_t Number, std::int32_t& P1, std::int32_t& P2) override;
+
+  // --- Jigsaw operations.
+  // Flips the guide's visibility; false when there is no guide.
+  bool ToggleGuide();
+  // Hides (or shows again) the inner pieces that are not joined, while the board runs.
+  void SetEdgesOnly(bool On);
+  // Text of the project's language list for Key, or Key itself.
+  std::string Translate(const std::string& Key) const;
+  // The game clock's tick (every second while GameTimer runs).
+  virtual void OnSecond();
+
+  // Steps of NewGame, public so the main window can rebuild the background after a skin change.
+  virtual void LoadSounds();
+  virtual void CreatePieces();
+  virtual void CreateBackground();
+  virtual void BuildGuide();
+  virtual void CreateBoard();
+
+private:
+  void FreePieces();
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  TJigsawProject2* FJigsawProject = nullptr;
+  std::unique_ptr<TVnJigsawPieceCollection> FPieceCollection;
+  std::unique_ptr<TRLE> FPacker;
+  std::unique_ptr<TVnThreadTimer> FGameTimer;
+  TVnJigsawBoard* FBoard = nullptr;
+  TVnGUIAnimatedImage* FBackground = nullptr;
+  TVnGUIShapeControl* FBackgroundShape = nullptr;
+  TVnGUIAnimatedImage* FGuideImage = nullptr;
+  TVnGUIForm* FPreviewForm = nullptr;
+  TVnGUIImage* FPreviewImage = nullptr;
+  TPieces FPieces;
+  bool FRestoring = false;
+  bool FNoRotation = true;
+  bool FTimeLimited = false;
+  std::int32_t FGameTime = 0;
+  bool FShowPicture = false;
+  bool FEdgesOnly = false;
+  std::int32_t FShowCountdown = 0;
+  std::int32_t FHideCountdown = 0;
+  bool FToolbarShown = false;
+  bool FPreviewHidden = false;
+};
+
+class TVnJigsawApplication : public TVnCustomJigsawApplication {};
+
+}  // namespace tessellon

@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/ImageCodecs.h"
+#include "core/MainThread.h"
+#include "core/PaintBox.h"
+#include "jigsaw/uTemplateGenerator.h"
+#include "jigsaw/uVnJigsawApplication.h"
+#include "jigsaw/uVnJigsawSprites.h"
+#include "services/uVnConfig.h"
+
+namespace tessellon {
+namespace {
+
+const std::vector<std::uint8_t>& LibraryBlock() {
+  static const std::vector<std::uint8_t> block = TemplateLibraryBlock();
+  return block;
+}
+
+Bitmap32 MakePicture(int W, int H) {
+  Bitmap32 b;
+  b.SetSize(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      b.ScanLine(y)[x] = 0xFF000000u | (static_cast<TColor32>(x * 255 / W) << 16) |
+                         (static_cast<TColor32>(y * 255 / H) << 8) | 0x40;
+  return b;
+}
+
+bool SamePixels(const Bitmap32& A, const Bitmap32& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+  for (int y = 0; y < A.Height(); ++y)
+    for (int x = 0; x < A.Width(); ++x)
+      if (A.Pixel(x, y) != B.Pixel(x, y)) return false;
+  return true;
+}
+
+class TTestJigsawApp : public TVnJigsawApplication {
+public:
+  void LoadSoundEvent(std::int32_t ID, TStream& Stream, std::uint8_t Format) override {
+    Loaded.emplace_back(ID, static_cast<int>(Stream.Size()), Format);
+  }
+  void PlaySoundEvent(std::int32_t ID, std::int32_t Repeat) override {
+    Sounds.push_back("play " + std::to_string(ID) + " " + std::to_string(Repeat));
+  }
+  void StopSounds() override { Sounds.push_back("stop"); }
+  void PauseSounds() override { Sounds.push_back("pause"); }
+  void ResumeSounds() override { Sounds.push_back("resume"); }
+  void ClearSoundEvents() override { Loaded.clear(); }
+
+  std::vector<std::tuple<std::int32_t, int, std::uint8_t>> Loaded;
+  std::vector<std::string> Sounds;
+};
+
+class JigsawApplication : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FPrevLoop = SetMainThread(&FLoop);
+    FPrevFunc = SetStandardFunc(&FFunc);
+    FFunc.Seed(1234);
+    FPaintBox.SetWidth(800);
+    FPaintBox.SetHeight(600);
+    const auto& block = LibraryBlock();
+    FProject.TemplateLibrary.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
+    FProject.NoRotation = 1;
+    FApp = TVnCustomApplicationClient::Create<TTestJigsawApp>();
+  }
+  void TearDown() override {
+    FApp.reset();
+    SetStandardFunc(FPrevFunc);
+    SetMainThread(FPrevLoop);
+  }
+  // Client area, project, picture: what the main window does before NewGame.
+  void Prepare(int W = 320, int H = 240) {
+    FApp->SetClientArea(&FPaintBox);
+    FApp->SetProject(&FProject);
+    FApp->Picture = MakePicture(W, H);
+  }
+
+  TSimpleMainLoop FLoop;
+  IMainThread* FPrevLoop = nullptr;
+  TVnStandardFunc FFunc;
+  TVnStandardFunc* FPrevFunc = nullptr;
+  THeadlessPaintBox FPaintBox;
+  TJigsawProject2 FProject;
+  std::unique_ptr<TTestJigsawApp> FApp;
+};
+
+std::string MessageOf(const std::function<void()>& Fn) {
+  try {
+    Fn();
+  } catch (const EJigsawAssertion& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(JigsawApplication, GuardsNameTheirPlace) {
+  EXPECT_EQ(MessageOf([&] { FApp->SetProject(&FProject); }),
+            "Setting project need client area (shared\\jigsaw\\uVnJigsawApplication, line 476)");
+  EXPECT_EQ(MessageOf([&] { FApp->NewGame(); }),
+            "Client Area not defined (shared\\jigsaw\\uVnJigsawApplication, line 535)");
+  FApp->SetClientArea(&FPaintBox);
+  EXPECT_EQ(MessageOf([&] { FApp->NewGame(); }), "Bitmap not spesified (shared\\jigsaw\\uVnJigsawApplication, line 620)");
+}
+
+TEST_F(JigsawApplication, NewGameBuildsUnturnedPiecesInsideTheBoardWithProgress) {
+  FProject.Language = {"Creating pieces=Making", " OF =von", "finish=Done"};
+  Prepare();
+  std::vector<std::tuple<TProgressStage, int, std::string>> progress;
+  FApp->OnProgress = [&](TObject*, TProgressStage Stage, std::uint8_t Percent, bool, const TRect&,
+                         const std::string& Msg) { progress.emplace_back(Stage, Percent, Msg); };
+  FApp->BoardRect = TRect{10, 20, 410, 320};
+  FApp->NewGame();
+
+  const TVnJigsawPieceCollection& pc = FApp->PieceCollection();
+  const int columns = pc.Columns(), rows = pc.Rows();
+  const int total = columns * rows;
+  ASSERT_GE(total, 5);
+  ASSERT_EQ(FApp->Pieces().size(), static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const TPiece& p = *FApp->Pieces()[r][c];
+      EXPECT_EQ(p.Rotation, 0);
+      EXPECT_FALSE(p.Sprites[0].empty());
+      EXPECT_TRUE(p.Sprites[1].empty() && p.Sprites[2].empty() && p.Sprites[3].empty());
+      EXPECT_GE(p.X, 0);
+      EXPECT_LT(p.X, 400 - p.Width / 2);
+      EXPECT_GE(p.Y, 0);
+      EXPECT_LT(p.Y, 300 - p.Height / 2);
+      EXPECT_EQ(p.StartX, p.X);
+      EXPECT_EQ(p.Column, c);
+      EXPECT_EQ(p.Row, r);
+      const TVnPuzzlePieceItem& item = pc.PieceItems[static_cast<std::size_t>(r * columns + c)];
+      EXPECT_EQ(p.HomeX, item.HomeX);
+      EXPECT_EQ(p.TopSide, item.TopTemplate + 1);
+      EXPECT_EQ(p.LeftSide, item.LeftTemplate + 1);
+    }
+
+  ASSERT_EQ(progress.size(), static_cast<std::size_t>(total + 2));
+  EXPECT_EQ(progress.front(), std::make_tuple(TProgressStage::psStarting, 0, std::string("Making")));
+  EXPECT_EQ(progress[1], std::make_tuple(TProgressStage::psRunning, RoundHalfEven(100.0 / total),
+                                         "1 von " + std::to_string(total)));
+  EXPECT_EQ(progress[static_cast<std::size_t>(total)],
+            std::make_tuple(TProgressStage::psRunning, 100, std::to_string(total) + " von " + std::to_string(total)));
+  EXPECT_EQ(progress.back(), std::make_tuple(TProgressStage::psEnding, 100, std::string("Done")));
+
+  // The board gets copies of the pieces and the board area.
+  TVnJigsawBoard* board = FApp->Board();
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->Parent(), FApp->Workspace());
+  EXPECT_EQ(board->Left(), 10);
+  EXPECT_EQ(board->Top(), 20);
+  EXPECT_EQ(board->Width(), 400);
+  EXPECT_EQ(board->Height(), 300);
+  EXPECT_EQ(board->Columns, columns);
+  EXPECT_EQ(board->Rows, rows);
+  EXPECT_EQ(board->CellWidth, pc.GridWidth() / columns);
+  EXPECT_TRUE(board->NoRotation);
+  EXPECT_TRUE(board->DragMode);
+  EXPECT_TRUE(board->Prepared());
+  EXPECT_EQ(board->Application(), FApp.get());
+}
+
+TEST_F(JigsawApplication, RotationAndClickModeFollowTheProject) {
+  FProject.NoRotation = 0;
+  FProject.Options.Include(TProjectOption::DragModeOff);
+  Prepare();
+  FApp->NewGame();
+  EXPECT_EQ(FApp->BoardRect, (TRect{0, 0, 800, 600}));
+  bool turned = false;
+  for (const auto& row : FApp->Pieces())
+    for (const auto& p : row) {
+      for (int k = 0; k < 4; ++k) EXPECT_FALSE(p->Sprites[k].empty());
+      EXPECT_EQ(p->StartRotation, p->Rotation);
+      turned = turned || p->Rotation != 0;
+    }
+  EXPECT_TRUE(turned);
+  EXPECT_FALSE(FApp->Board()->DragMode);
+  EXPECT_FALSE(FApp->Board()->NoRotation);
+}
+
+TEST_F(JigsawApplication, BackgroundIsTheSelectedWallpaperOrGrey) {
+  Prepare();
+  FApp->NewGame();
+  ASSERT_NE(FApp->BackgroundShape(), nullptr);
+  EXPECT_EQ(FApp->Background(), nullptr);
+  EXPECT_EQ(FApp->BackgroundShape()->BackgroundColor, kBackgroundGrey);
+  EXPECT_EQ(FApp->BackgroundShape()->Width(), 800);
+  EXPECT_EQ(FApp->BackgroundShape()->Height(), 600);
+
+  TBMPData& wall = FProject.AddPicture(1);
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(MakePicture(64, 48));
+  wall.Data.WriteBuffer(jpeg.data(), static_cast<std::int64_t>(jpeg.size()));
+  FProject.WallpaperIndex = static_cast<std::int32_t>(FProject.Pictures.size() - 1);
+  bool found = false;
+  for (TWallpaperSetting& w : FProject.WallpaperSettings)
+    if (w.ID == wall.ID) {
+      w.Mode = 2;
+      found = true;
+    }
+  if (!found) FProject.WallpaperSettings.push_back({wall.ID, 2, 0, 0});
+  FApp->CreateBackground();
+  EXPECT_EQ(FApp->BackgroundShape(), nullptr);
+  ASSERT_NE(FApp->Background(), nullptr);
+  EXPECT_EQ(FApp->Background()->DrawStyle(), kDrawTile);
+  EXPECT_EQ(FApp->Background()->Width(), 800);
+  EXPECT_EQ(FApp->Background()->Frames().Count(), 1);
+}
+
+TEST_F(JigsawApplication, GuideShowsTheOutlinesInItsMode) {
+  FProject.GuideMode = kGuideColor;
+  FProject.GuideColor = 0x00123456;  // BGR
+  FProject.GuideAlpha = 200;
+  FProject.Options.Include(TProjectOption::GuideVisible);
+  Prepare();
+  FApp->NewGame();
+  TVnGUIAnimatedImage* guide = FApp->GuideImage();
+  ASSERT_NE(guide, nullptr);
+  const Bitmap32& fitted = FApp->PieceCollection().FittedPicture;
+  EXPECT_EQ(guide->Width(), fitted.Width());
+  EXPECT_EQ(guide->Picture().MasterAlpha, 200);
+  EXPECT_TRUE(guide->Visible());
+  // The middle of the first piece lies inside its outline: the guide colour shows there.
+  const int cx = FApp->PieceCollection().CellWidth() / 2, cy = FApp->PieceCollection().CellHeight() / 2;
+  const TColor32 c = guide->Picture().Pixel(cx, cy);
+  EXPECT_EQ(c >> 24, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 0x56, 40);
+  EXPECT_NEAR(static_cast<int>(c & 0xFF), 0x12, 40);
+  EXPECT_FALSE(FApp->ToggleGuide());
+  EXPECT_TRUE(FApp->ToggleGuide());
+
+  // Start centres the guide in the client area.
+  FApp->Start();
+  EXPECT_EQ(guide->Left(), (800 - guide->Width()) / 2);
+  EXPECT_EQ(guide->Top(), (600 - guide->Height()) / 2);
+}
+
+TEST_F(JigsawApplication, TransparentGuideStaysEmpty) {
+  FProject.GuideMode = kGuideTransparent;
+  Prepare();
+  FApp->NewGame();
+  const Bitmap32& g = FApp->GuideImage()->Picture();
+  // Only the outlines and bevels are drawn: the middle of every cell stays clear.
+  const TVnJigsawPieceCollection& pc = FApp->PieceCollection();
+  for (int r = 0; r < pc.Rows(); ++r)
+    for (int c = 0; c < pc.Columns(); ++c) {
+      const int x = c * pc.CellWidth() + pc.CellWidth() / 2, y = r * pc.CellHeight() + pc.CellHeight() / 2;
+      EXPECT_EQ(g.Pixel(x, y) >> 24, 0u) << x << "," << y;
+    }
+  EXPECT_FALSE(FApp->GuideImage()->Visible());
+}
+
+TEST_F(JigsawApplication, ClockCountsUpAndReportsOnlyWhileTheBoardRuns) {
+  Prepare();
+  int ticks = 0;
+  FApp->OnTick = [&](TObject*) { ++ticks; };
+  FApp->NewGame();
+  FApp->Start();
+  EXPECT_TRUE(FApp->GameTimer().Enabled());
+  EXPECT_EQ(FApp->GameTimer().Interval(), 1000u);
+  EXPECT_FALSE(FApp->ShowPicture());
+  FApp->OnSecond();
+  FApp->OnSecond();
+  EXPECT_EQ(FApp->GameTime(), 2);
+  EXPECT_EQ(ticks, 2);
+  FApp->Pause();
+  EXPECT_FALSE(FApp->GameTimer().Enabled());
+  EXPECT_EQ(FApp->Board()->LayerState(), kLayerPaused);
+  FApp->OnSecond();
+  EXPECT_EQ(ticks, 2);
+  FApp->Resume();
+  EXPECT_TRUE(FApp->GameTimer().Enabled());
+  EXPECT_EQ(FApp->Board()->LayerState(), kLayerRunning);
+  FApp->Stop();
+  EXPECT_EQ(FApp->GameTime(), 0);
+  EXPECT_TRUE(FApp->ShowPicture());
+  EXPECT_FALSE(FApp->GameTimer().Enabled());
+}
+
+TEST_F(JigsawApplication, TimeLimitRunsOutIntoALoss) {
+  FProject.TimeLimited = 1;
+  FProject.TimeLimit = 60;
+  Prepare();
+  int losses = 0;
+  FApp->OnLose = [&](TObject*) { ++losses; };
+  FApp->NewGame();
+  EXPECT_TRUE(FApp->TimeLimited());
+  EXPECT_EQ(FApp->GameTime(), 60);
+  FApp->Start();
+  FApp->Sounds.clear();
+  for (int i = 0; i < 59; ++i) FApp->OnSecond();
+  EXPECT_EQ(FApp->GameTime(), 1);
+  EXPECT_EQ(losses, 0);
+  FApp->OnSecond();
+  EXPECT_EQ(losses, 1);
+  EXPECT_EQ(FApp->GameTime(), 0);
+  EXPECT_TRUE(FApp->ShowPicture());
+  EXPECT_EQ(FApp->Board()->LayerState(), kLayerStopped);
+  EXPECT_EQ(FApp->Sounds, (std::vector<std::string>{"stop", "play 106 1"}));
+  // The board no longer runs: no second loss.
+  FApp->OnSecond();
+  EXPECT_EQ(losses, 1);
+}
+
+TEST_F(JigsawApplication, SolvedWithHelpMeansNoWinMusic) {
+  Prepare();
+  FApp->Sounds.clear();
+  FApp->SendGameMessage(1024, 0xFFFE, 107);
+  EXPECT_EQ(FApp->Sounds, (std::vector<std::string>{"play 107 -1"}));
+  FApp->Sounds.clear();
+  FApp->CheatCount = 1;
+  FApp->SendGameMessage(1024, 0xFFFE, 107);
+  FApp->SendGameMessage(1024, 0xFFFF, 107);
+  FApp->SendGameMessage(1024, 0xFFFE, 1);
+  EXPECT_EQ(FApp->Sounds, (std::vector<std::string>{"play 107 1", "play 1 -1"}));
+}
+
+TEST_F(JigsawApplication, ToolbarFollowsThePointerAfterHalfASecond) {
+  int shown = 0, hidden = 0;
+  FApp->OnShowToolbar = [&](TObject*) { ++shown; };
+  FApp->OnHideToolbar = [&](TObject*) { ++hidden; };
+  auto move = [&](int Y) {
+    std::int32_t x = 100, y = Y;
+    FApp->HandleMessage(512, x, y);
+  };
+  auto ticks = [&](int N) {
+    for (int i = 0; i < N; ++i) FApp->Tick();
+  };
+  // In and out again quickly: never shown.
+  move(5);
+  ticks(20);
+  move(200);
+  ticks(100);
+  EXPECT_EQ(shown, 0);
+  EXPECT_FALSE(FApp->ToolbarShown());
+  hidden = 0;
+
+  move(5);
+  ticks(49);
+  EXPECT_EQ(shown, 0);
+  ticks(1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(FApp->ToolbarShown());
+  move(31);
+  ticks(100);
+  EXPECT_EQ(hidden, 0);
+  move(32);
+  ticks(49);
+  EXPECT_EQ(hidden, 0);
+  ticks(1);
+  EXPECT_EQ(hidden, 1);
+  EXPECT_FALSE(FApp->ToolbarShown());
+}
+
+TEST_F(JigsawApplication, EdgesOnlyHidesInnerLoosePieces) {
+  Prepare(480, 360);
+  FApp->DifficultyIndex = 1;
+  FApp->NewGame();
+  FApp->Start();
+  TVnJigsawBoard& board = *FApp->Board();
+  ASSERT_GE(board.Rows, 3);
+  ASSERT_GE(board.Columns, 3);
+  board.Pieces[1][1]->Joined = 1;
+  FApp->SetEdgesOnly(true);
+  EXPECT_TRUE(FApp->EdgesOnly());
+  for (int r = 0; r < board.Rows; ++r)
+    for (int c = 0; c < board.Columns; ++c) {
+      const bool inner = r > 0 && c > 0 && r < board.Rows - 1 && c < board.Columns - 1;
+      const bool hidden = inner && !(r == 1 && c == 1);
+      EXPECT_EQ(board.Pieces[r][c]->Visible, hidden ? 0 : 1) << r << "," << c;
+    }
+  FApp->SetEdgesOnly(false);
+  for (const auto& row : board.Pieces)
+    for (const auto& p : row) EXPECT_EQ(p->Visible, 1);
+  // Not while the board is paused.
+  FApp->Pause();
+  FApp->SetEdgesOnly(true);
+  EXPECT_FALSE(FApp->EdgesOnly());
+}
+
+TEST_F(JigsawApplication, PreviewFollowsTheOptionAndHidesWhilePaused) {
+  FProject.PreviewSize = 5;
+  Prepare(321, 240);
+  FApp->NewGame();
+  FApp->Start();
+  TVnGUIForm* preview = FApp->PreviewForm();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->Caption(), "Preview");
+  EXPECT_TRUE(preview->Visible());  // a new project shows its preview
+  EXPECT_EQ(preview->Left(), 20);
+  EXPECT_EQ(preview->Width(), RoundHalfEven(321 * 5 * 0.1) + 8);
+  EXPECT_EQ(preview->Height(), 120 + 36);
+  EXPECT_EQ(FApp->PreviewImage()->Width(), preview->Width() - 8);
+  EXPECT_EQ(FApp->PreviewImage()->Left(), 4);
+  EXPECT_EQ(FApp->PreviewImage()->Top(), 31);
+  EXPECT_TRUE(FApp->Workspace()->Enabled());
+  FApp->Pause();
+  EXPECT_FALSE(preview->Visible());
+  EXPECT_TRUE(FApp->PreviewHidden());
+  FApp->Resume();
+  EXPECT_TRUE(preview->Visible());
+  EXPECT_FALSE(FApp->PreviewHidden());
+}
+
+TEST_F(JigsawApplication, RestoringReproducesTheSavedLayout) {
+  FProject.NoRotation = 0;
+  Prepare();
+  FApp->NewGame();
+  const int columns = FApp->PieceCollection().Columns(), rows = FApp->PieceCollection().Rows();
+  TJigsawFile saved;
+  saved.Columns = columns;
+  saved.Rows = rows;
+  saved.Records = PiecesToRecords(FApp->Pieces(), columns, rows);
+  saved.Records[0].X = 7;
+  saved.Records[0].Y = 9;
+  saved.Records[0].Rotation = 3;
+  saved.Records[1].Joined = 1;
+  saved.Difficulty = 0;
+  saved.GameTime = 321;
+  const Bitmap32 guideBefore = FApp->GuideImage()->Picture();
+
+  FApp->CloseGame();
+  EXPECT_EQ(FApp->Board(), nullptr);
+  EXPECT_TRUE(FApp->Pieces().empty());
+  EXPECT_EQ(FApp->Workspace()->ChildCount(), 0);
+  FApp->Picture = MakePicture(320, 240);
+  FApp->SavedGame = &saved;
+  FApp->NewGame();
+  EXPECT_TRUE(FApp->Restoring());
+  EXPECT_EQ(FApp->GameTime(), 321);
+  const std::vector<TJigsawArrayData> now = PiecesToRecords(FApp->Pieces(), columns, rows);
+  ASSERT_EQ(now.size(), saved.Records.size());
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    EXPECT_EQ(now[i].X, saved.Records[i].X) << i;
+    EXPECT_EQ(now[i].Y, saved.Records[i].Y) << i;
+    EXPECT_EQ(now[i].Rotation, saved.Records[i].Rotation) << i;
+    EXPECT_EQ(now[i].Joined, saved.Records[i].Joined) << i;
+    EXPECT_EQ(now[i].TopSide, saved.Records[i].TopSide) << i;
+    EXPECT_EQ(now[i].HomeX, saved.Records[i].HomeX) << i;
+    EXPECT_EQ(now[i].Width, saved.Records[i].Width) << i;
+  }
+  // The piece images are rendered again from the templates: the same outlines.
+  EXPECT_TRUE(SamePixels(FApp->GuideImage()->Picture(), guideBefore));
+
+  // Fewer records than the grid cannot be restored.
+  FApp->CloseGame();
+  saved.Records.pop_back();
+  FApp->Picture = MakePicture(320, 240);
+  FApp->SavedGame = &saved;
+  std::vector<TProgressStage> stages;
+  FApp->OnProgress = [&](TObject*, TProgressStage S, std::uint8_t, bool, const TRect&, const std::string&) {
+    stages.push_back(S);
+  };
+  EXPECT_THROW(FApp->NewGame(), EVnError);
+  ASSERT_FALSE(stages.empty());
+  EXPECT_EQ(stages.back(), TProgressStage::psEnding);
+}
+
+TEST_F(JigsawApplication, SoundsComeFromTheFirstSoundOfEachRole) {
+  auto addSound = [&](std::int32_t ID, int Bytes, std::uint8_t Format) {
+    auto s = std::make_unique<TWaveData>();
+    s->ID = ID;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(Bytes), 1);
+    s->Data.WriteBuffer(data.data(), Bytes);
+    FProject.Sounds.push_back(std::move(s));
+    FProject.SoundFormats.Entries.emplace_back(ID, Format);
+  };
+  addSound(11, 10, 2);
+  addSound(12, 20, 1);
+  addSound(13, 30, 4);
+  addSound(14, 40, 1);
+  FProject.IdGroups.resize(10);
+  FProject.IdGroups[0].Values = {11};
+  FProject.IdGroups[9].Values = {12, 13};  // only the first counts
+  FProject.IdGroups[6].Values = {13};
+  FProject.IdGroups[4].Values = {14};      // no game role
+  Prepare();
+  FApp->NewGame();
+  using T = std::tuple<std::int32_t, int, std::uint8_t>;
+  EXPECT_EQ(FApp->Loaded, (std::vector<T>{{1, 10, 2}, {100, 20, 1}, {107, 30, 4}}));
+  EXPECT_EQ(FApp->MusicEvent(), 1);
+  FApp->CloseGame();
+  EXPECT_EQ(FApp->MusicEvent(), -1);
+  EXPECT_TRUE(FApp->Loaded.empty());
+}
+
+}  // namespace
+}  // namespace tessellon
