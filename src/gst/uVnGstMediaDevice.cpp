@@ -61,6 +61,16 @@ void OnElementSetup(GstElement*, GstElement* Element, gpointer) {
     g_object_set(Element, "soundfont", kSoundFont, nullptr);
 }
 
+// With no usable sound output the automatic sink quietly falls back to a fake sink; say so.
+void OnDeepElementAdded(GstBin*, GstBin* Parent, GstElement* Element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(Element);
+  GstElementFactory* parentFactory = Parent ? gst_element_get_factory(GST_ELEMENT(Parent)) : nullptr;
+  if (!factory || !parentFactory) return;
+  if (g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") &&
+      g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(parentFactory)), "autoaudiosink"))
+    Report("no audio output device was found");
+}
+
 }  // namespace
 
 bool TVnGstMediaDevice::Available() {
@@ -106,6 +116,7 @@ bool TVnGstMediaDevice::Open(const std::string& FileName) {
   g_object_set(pipeline, "uri", uri, "flags", flags, nullptr);
   g_free(uri);
   g_signal_connect(pipeline, "element-setup", G_CALLBACK(OnElementSetup), nullptr);
+  g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(OnDeepElementAdded), nullptr);
 
   const char* sinkDescription = std::getenv("TESSELLON_AUDIO_SINK");
   if (sinkDescription && *sinkDescription) {
