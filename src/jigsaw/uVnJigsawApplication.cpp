@@ -113,6 +113,12 @@ void TVnCustomJigsawApplication::SetProject(TVnCustomProject* Project) {
   if (FTimeLimited) FGameTime = project->TimeLimit;
 }
 
+void TVnCustomJigsawApplication::SetObjectProperty(const std::string& LowerName, TComponent* Value) {
+  // A project that goes away is forgotten here as well as in the base.
+  if (LowerName == "project" && !Value) FJigsawProject = nullptr;
+  TVnCustomGamesApplication::SetObjectProperty(LowerName, Value);
+}
+
 void TVnCustomJigsawApplication::NewGame() {
   if (!ClientArea()) Fail("Client Area not defined", 535);
   LoadSounds();

@@ -132,6 +132,9 @@ public:
   virtual void BuildGuide();
   virtual void CreateBoard();
 
+protected:
+  void SetObjectProperty(const std::string& LowerName, TComponent* Value) override;
+
 private:
   void FreePieces();
   int ClientWidth() const;

@@ -461,6 +461,25 @@ TEST_F(JigsawApplication, RestoringReproducesTheSavedLayout) {
   EXPECT_EQ(stages.back(), TProgressStage::psEnding);
 }
 
+TEST_F(JigsawApplication, AProjectThatGoesAwayIsForgotten) {
+  FApp->SetClientArea(&FPaintBox);
+  auto project = std::make_unique<TJigsawProject2>();
+  const auto& block = LibraryBlock();
+  project->TemplateLibrary.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
+  project->Language = {"Finish=Fertig"};
+  FApp->SetProject(project.get());
+  EXPECT_EQ(FApp->Translate("finish"), "Fertig");
+  project.reset();
+  EXPECT_EQ(FApp->Project(), nullptr);
+  EXPECT_EQ(FApp->JigsawProject(), nullptr);
+  EXPECT_EQ(FApp->Translate("Finish"), "Finish");
+  // The templates stay with the piece collection: a game can still be built.
+  FApp->Picture = MakePicture(320, 240);
+  FApp->NewGame();
+  EXPECT_NE(FApp->Board(), nullptr);
+  EXPECT_EQ(FApp->GuideImage(), nullptr);
+}
+
 TEST_F(JigsawApplication, SoundsComeFromTheFirstSoundOfEachRole) {
   auto addSound = [&](std::int32_t ID, int Bytes, std::uint8_t Format) {
     auto s = std::make_unique<TWaveData>();
