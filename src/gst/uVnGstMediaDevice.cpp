@@ -133,14 +133,21 @@ bool TVnGstMediaDevice::Open(const std::string& FileName) {
   FBus = gst_element_get_bus(pipeline);
   // Prerolls in the background; problems come back as bus errors.
   if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-    PollBus();  // collects the reason, if the bus has one
-    if (FPipeline) Fail("cannot open \"" + FileName + "\"");
+    std::string reason = "cannot open \"" + FileName + "\"";
+    if (GstMessage* message = gst_bus_pop_filtered(FBus, GST_MESSAGE_ERROR)) {
+      GError* failure = nullptr;
+      gst_message_parse_error(message, &failure, nullptr);
+      gst_message_unref(message);
+      reason += ": " + TakeError(failure);
+    }
+    Fail(reason);
     return false;
   }
   FMode = TMediaMode::mpStopped;
   FAtEnd = false;
   FLength = 0;
-  FPoll->SetEnabled(true);
+  FPrerolled = false;
+  UpdatePolling();
   return true;
 }
 
@@ -161,6 +168,12 @@ void TVnGstMediaDevice::Close() {
   FLength = 0;
 }
 
+void TVnGstMediaDevice::UpdatePolling() {
+  // An idle, prerolled pipeline has nothing to say; a timer per sound ticking for nothing
+  // would only load the main thread.
+  FPoll->SetEnabled(FPipeline && (FMode == TMediaMode::mpPlaying || FNotifyPending || !FPrerolled));
+}
+
 void TVnGstMediaDevice::Fail(const std::string& Message) {
   Report(Message);
   Close();
@@ -177,6 +190,7 @@ void TVnGstMediaDevice::SeekTo(std::int64_t Milliseconds) {
                           Milliseconds * GST_MSECOND);
   DropStaleEndOfStream();
   FAtEnd = false;
+  FPrerolled = false;  // a flushing seek prerolls again
 }
 
 void TVnGstMediaDevice::Play() {
@@ -185,6 +199,7 @@ void TVnGstMediaDevice::Play() {
   DropStaleEndOfStream();
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
   FMode = TMediaMode::mpPlaying;
+  UpdatePolling();
 }
 
 void TVnGstMediaDevice::Stop() {
@@ -192,12 +207,14 @@ void TVnGstMediaDevice::Stop() {
   gst_element_set_state(FPipeline, GST_STATE_PAUSED);
   SeekTo(0);
   FMode = TMediaMode::mpStopped;
+  UpdatePolling();
 }
 
 void TVnGstMediaDevice::Pause() {
   if (!FPipeline || FMode != TMediaMode::mpPlaying) return;
   gst_element_set_state(FPipeline, GST_STATE_PAUSED);
   FMode = TMediaMode::mpPaused;
+  UpdatePolling();
 }
 
 void TVnGstMediaDevice::Resume() {
@@ -205,6 +222,7 @@ void TVnGstMediaDevice::Resume() {
   if (FMode == TMediaMode::mpPaused) {
     gst_element_set_state(FPipeline, GST_STATE_PLAYING);
     FMode = TMediaMode::mpPlaying;
+    UpdatePolling();
   } else if (FMode != TMediaMode::mpPlaying) {
     Play();
   }
@@ -216,6 +234,7 @@ void TVnGstMediaDevice::Seek(std::int64_t Position) {
   SeekTo(Position < 0 ? 0 : Position);
   FMode = TMediaMode::mpStopped;
   FNotifyPending = true;  // told from the next bus poll, never from inside the call
+  UpdatePolling();
 }
 
 std::int64_t TVnGstMediaDevice::Length() const {
@@ -263,6 +282,9 @@ void TVnGstMediaDevice::PollBus() {
         notify = true;
         break;
       }
+      case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(FPipeline)) FPrerolled = true;
+        break;
       case GST_MESSAGE_DURATION_CHANGED:
         FLength = 0;
         break;
@@ -271,6 +293,7 @@ void TVnGstMediaDevice::PollBus() {
     }
     if (message) gst_message_unref(message);
   }
+  if (FPipeline) UpdatePolling();
   // Last: the handler may close or free this device.
   if (notify) Notify();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The audio device over GStreamer: a playbin per opened file, its decoder chosen from the
 // file (so the temporary file's extension and contents decide). Bus messages are taken on
-// the main thread by a 10 ms thread timer, so the main thread never waits for GStreamer.
+// the main thread by a 10 ms thread timer (running while something can arrive: preroll,
+// playback, a pending notification), so the main thread never waits for GStreamer.
 // The audio sink is the system default, or the pipeline description in the environment
 // variable TESSELLON_AUDIO_SINK (e.g. "fakesink sync=true"). Anything missing (GStreamer,
 // a plugin, the sink) leaves the sound silent with one message on standard error.
@@ -34,7 +35,7 @@ public:
   std::int64_t Position() const override;
   std::int64_t Length() const override;
 
-  // Takes the waiting bus messages now (the timer does this every 10 ms while open).
+  // Takes the waiting bus messages now.
   void PollBus();
 
   // Whether GStreamer could be initialised and has a playbin (reports once when not).
@@ -44,6 +45,7 @@ private:
   void SeekTo(std::int64_t Milliseconds);
   void DropStaleEndOfStream();
   void Fail(const std::string& Message);
+  void UpdatePolling();
 
   GstElement* FPipeline = nullptr;
   GstBus* FBus = nullptr;
@@ -51,6 +53,7 @@ private:
   TMediaMode FMode = TMediaMode::mpNotReady;
   bool FAtEnd = false;
   bool FNotifyPending = false;
+  bool FPrerolled = false;
   mutable std::int64_t FLength = 0;
   std::unique_ptr<TVnThreadTimer> FPoll;
 };
