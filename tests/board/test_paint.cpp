@@ -1,0 +1,112 @@
+// What the board draws: resting pieces in z-order, marked ones at half opacity, lifted ones with
+// their shadows, the rubber band, and nothing while paused.
+#include "BoardFixture.h"
+#include "core/Blend.h"
+
+using namespace tessellon;
+using namespace tessellon::boardtest;
+
+namespace {
+constexpr TColor32 kBackground = 0xFF102030u;
+}
+
+class BoardPaintTest : public BoardTest {
+protected:
+  void Paint() {
+    Scope.Buffer().Clear(kBackground);
+    Board->Paint({0, 0});
+  }
+  TColor32 At(TPoint Pt) { return Scope.Buffer().Pixel(Pt.X, Pt.Y); }
+  static TColor32 SpritePixel(const TPiece& p, TPoint Pt) {
+    return UnpackSprite(p, p.Rotation).Pixel(Pt.X - p.X, Pt.Y - p.Y);
+  }
+};
+
+TEST_F(BoardPaintTest, RestingPiecesAreBlendedInZOrder) {
+  TPiece& a = P(0, 0);
+  TPiece& b = P(1, 0);
+  b.X = a.X + 6;
+  b.Y = a.Y + 4;
+  b.Rotation = 3;
+  const TPoint m = Middle(a);
+  Paint();
+  EXPECT_EQ(At(m), BlendPixel(SpritePixel(a, m), kBackground));  // (0,0) is on top
+  Board->BringToFront(1, 0);
+  Paint();
+  EXPECT_EQ(At(m), BlendPixel(SpritePixel(b, m), kBackground));
+  // Every pixel of a lone piece is its sprite laid over the background.
+  const TPiece& c = P(2, 2);
+  const Bitmap32 sprite = UnpackSprite(c, 0);
+  for (int y = 0; y < sprite.Height(); y += 3)
+    for (int x = 0; x < sprite.Width(); x += 3)
+      ASSERT_EQ(At({c.X + x, c.Y + y}), BlendPixel(sprite.Pixel(x, y), kBackground)) << x << "," << y;
+}
+
+TEST_F(BoardPaintTest, MarkedPiecesAreHalfTransparent) {
+  TPiece& p = P(1, 1);
+  p.Marked = 1;
+  const TPoint m = Middle(p);
+  Paint();
+  EXPECT_EQ(At(m), BlendPixel(SpritePixel(p, m), kBackground, 128));
+  EXPECT_NE(At(m), BlendPixel(SpritePixel(p, m), kBackground));
+}
+
+TEST_F(BoardPaintTest, LiftedPieceCastsAShadowMadeOnDemand) {
+  TPiece& p = P(1, 1);
+  for (auto& s : p.Shadows) s.clear();
+  const int w = p.Width, h = p.Height;
+  // A shadow pixel that falls right of the sprite's rectangle.
+  const std::vector<TColor32> shadow = MakeShadow(UnpackSprite(p, 0), ShadowGrey(Board->EdgeShade));
+  int sx = -1, sy = -1;
+  for (int y = 0; y < h && sx < 0; ++y)
+    for (int x = w - 4; x < w; ++x)
+      if (shadow[static_cast<std::size_t>(y) * w + x] >> 24) {
+        sx = x;
+        sy = y;
+        break;
+      }
+  ASSERT_GE(sx, 0);
+  const TPoint beside{p.X + sx + 4, p.Y + sy + 4};
+  Paint();
+  EXPECT_EQ(At(beside), kBackground);
+  Mouse(vnmouse::kDown, Middle(p));
+  ASSERT_EQ(p.Moving, 1);
+  Paint();
+  ASSERT_FALSE(p.Shadows[0].empty());
+  EXPECT_EQ(p.Shadows[0], shadow);
+  EXPECT_EQ(At(beside), BlendPixel(shadow[static_cast<std::size_t>(sy) * w + sx], kBackground));
+  EXPECT_EQ(At(Middle(p)), BlendPixel(SpritePixel(p, Middle(p)), BlendPixel(shadow[static_cast<std::size_t>(h / 2 - 4) * w + (w / 2 - 4)], kBackground)));
+}
+
+TEST_F(BoardPaintTest, PausedBoardShowsNoPieces) {
+  Board->PauseLayer();
+  Paint();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(At(Middle(P(c, r))), kBackground);
+  Board->ResumeLayer();
+  Paint();
+  EXPECT_NE(At(Middle(P(1, 1))), kBackground);
+}
+
+TEST_F(BoardPaintTest, RubberBandIsDrawnByTheEngine) {
+  Mouse(vnmouse::kDown, {600, 500});
+  Mouse(vnmouse::kMove, {700, 560});
+  Paint();
+  EXPECT_EQ(At({600, 500}), 0xFFFF0000u);  // Windows colour 255 is red
+  EXPECT_EQ(At({699, 559}), 0xFFFF0000u);
+  EXPECT_EQ(At({650, 530}), BlendPixel(0x40FF0000u, kBackground));
+  Mouse(vnmouse::kMove, {700, 500});  // a flat band is not drawn
+  Paint();
+  EXPECT_EQ(At({650, 500}), kBackground);
+}
+
+TEST_F(BoardPaintTest, TurningPieceIsDrawnFromItsPreviousSprite) {
+  TPiece& p = P(1, 1);
+  const TPoint click = Middle(p);
+  Mouse(vnmouse::kDown, click, vnmouse::kButtonOther);
+  ASSERT_EQ(p.Rotating, 1);
+  Paint();
+  // Near the pivot the turned sprite still shows the same opaque body.
+  EXPECT_EQ(At(click) >> 24, 0xFFu);
+  EXPECT_NE(At(click), kBackground);
+}
