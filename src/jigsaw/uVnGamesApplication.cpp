@@ -227,6 +227,7 @@ void TVnCustomGamesApplication::ConfirmCancel() {
 void TVnCustomGamesApplication::ShowConfirm(const std::string& Caption, const std::string& Text,
                                             TNotifyEvent OKAction) {
   if (FConfirmForm) {
+    FConfirmForm->BringToFront();
     FConfirmForm->ShowForm();
     return;
   }
@@ -258,6 +259,8 @@ void TVnCustomGamesApplication::ShowConfirm(const std::string& Caption, const st
   cancel->OnClick = [this](TObject*) { ConfirmCancel(); };
 
   FConfirmForm = form;
+  // A new child is the bottom one: the box must be above the game.
+  form->BringToFront();
   form->ShowForm();
   OnConfirm = std::move(OKAction);
 }

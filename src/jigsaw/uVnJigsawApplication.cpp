@@ -169,6 +169,14 @@ void TVnCustomJigsawApplication::LoadSounds() {
 
 void TVnCustomJigsawApplication::FreePieces() { FPieces.clear(); }
 
+void TVnCustomJigsawApplication::ArrangeLayers() {
+  // Index 0 of a control is its topmost child: each one sent to the back goes below the others.
+  if (FBoard) FBoard->SendToBack();
+  if (FGuideImage) FGuideImage->SendToBack();
+  if (FBackground) FBackground->SendToBack();
+  if (FBackgroundShape) FBackgroundShape->SendToBack();
+}
+
 void TVnCustomJigsawApplication::CreatePieces() {
   if (Picture.Width() <= 0) Fail("Bitmap not spesified", 620);
   ProgressBegin(Translate("Creating pieces"));
@@ -281,6 +289,7 @@ void TVnCustomJigsawApplication::CreateBackground() {
     shape->SetSize(ClientWidth(), ClientHeight());
     shape->MoveTo(0, 0);
   }
+  ArrangeLayers();
 }
 
 void TVnCustomJigsawApplication::BuildGuide() {
@@ -321,6 +330,7 @@ void TVnCustomJigsawApplication::BuildGuide() {
                    item.HomeX, item.HomeY);
     guide.Draw(item.HomeX, item.HomeY, work);
   }
+  ArrangeLayers();
 }
 
 void TVnCustomJigsawApplication::CreateBoard() {
@@ -340,6 +350,7 @@ void TVnCustomJigsawApplication::CreateBoard() {
     if (OnWin) OnWin(Sender);
   };
   board->SetVisible(true);
+  ArrangeLayers();
 }
 
 // --- Running -----------------------------------------------------------------------------------
@@ -372,6 +383,7 @@ void TVnCustomJigsawApplication::Start() {
     image->SetSize(form->Width() - 8, form->Height() - 36);
     image->Picture() = Picture;
     image->SetStretch(true);
+    form->BringToFront();
     FWorkspace->SetEnabled(true);
     FWorkspace->Refresh();
     FWorkspace->Activate();

@@ -136,6 +136,8 @@ protected:
   void SetObjectProperty(const std::string& LowerName, TComponent* Value) override;
 
 private:
+  // Background at the bottom, then the guide, then the board; windows stay above them.
+  void ArrangeLayers();
   void FreePieces();
   int ClientWidth() const;
   int ClientHeight() const;

@@ -461,6 +461,39 @@ TEST_F(JigsawApplication, RestoringReproducesTheSavedLayout) {
   EXPECT_EQ(stages.back(), TProgressStage::psEnding);
 }
 
+TEST_F(JigsawApplication, LayersStackFromBackgroundToWindows) {
+  Prepare();
+  FApp->NewGame();
+  FApp->Start();
+  FApp->ShowConfirm("Quit", "Sure?", nullptr);
+  TVnGUIWorkspace& ws = *FApp->Workspace();
+  ASSERT_EQ(ws.ChildCount(), 5);
+  // Index 0 is the topmost child.
+  EXPECT_EQ(ws.GetChild(0), FApp->ConfirmForm());
+  EXPECT_EQ(ws.GetChild(1), FApp->PreviewForm());
+  EXPECT_EQ(ws.GetChild(2), FApp->Board());
+  EXPECT_EQ(ws.GetChild(3), FApp->GuideImage());
+  EXPECT_EQ(ws.GetChild(4), FApp->BackgroundShape());
+  // Rebuilding the background keeps it at the bottom.
+  FApp->CreateBackground();
+  EXPECT_EQ(ws.GetChild(4), FApp->BackgroundShape());
+}
+
+TEST_F(JigsawApplication, APressOnAPieceReachesTheBoard) {
+  FProject.Options.Exclude(TProjectOption::PreviewVisible);
+  Prepare();
+  FApp->NewGame();
+  FApp->Start();
+  FApp->Sounds.clear();
+  TVnJigsawBoard& board = *FApp->Board();
+  ASSERT_FALSE(board.ZOrder.empty());
+  const TZPos top = board.ZOrder.front();
+  const TPiece& p = *board.Pieces[top.Row][top.Column];
+  const int x = board.Left() + p.X + p.Width / 2, y = board.Top() + p.Y + p.Height / 2;
+  FPaintBox.OnMouseDown(&FPaintBox, TMouseButton::mbLeft, ssLeft, x, y);
+  EXPECT_EQ(FApp->Sounds, (std::vector<std::string>{"play 100 1"}));
+}
+
 TEST_F(JigsawApplication, AProjectThatGoesAwayIsForgotten) {
   FApp->SetClientArea(&FPaintBox);
   auto project = std::make_unique<TJigsawProject2>();
