@@ -30,6 +30,7 @@ void Report(const std::string& Message) {
 std::string TakeError(GError* Error) {
   std::string text = Error && Error->message ? Error->message : "unknown error";
   if (Error) g_error_free(Error);
+  while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
   return text;
 }
 

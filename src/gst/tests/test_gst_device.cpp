@@ -278,6 +278,28 @@ TEST_F(GstDeviceTest, MissingSinkLeavesSoundSilent) {
   EXPECT_NE(told.find("no_such_sink_element"), std::string::npos) << told;
 }
 
+// A sink that cannot start stands in for an audio device that is gone.
+TEST_F(GstDeviceTest, SinkThatCannotStartLeavesSoundSilent) {
+  const std::string saved = std::getenv("TESSELLON_AUDIO_SINK");
+  ::setenv("TESSELLON_AUDIO_SINK", "fakesink state-error=ready-to-paused", 1);
+  testing::internal::CaptureStderr();
+  {
+    TVnGstMediaDevice device;
+    int notified = 0;
+    device.SetOnNotify([&] { ++notified; });
+    if (device.Open(gFiles[".wav"])) {
+      device.Play();
+      EXPECT_TRUE(Wait([&] { return !device.IsOpen(); }));
+    }
+    EXPECT_EQ(device.Mode(), TMediaMode::mpNotReady);
+    device.Play();
+    device.Pause();
+  }
+  ::setenv("TESSELLON_AUDIO_SINK", saved.c_str(), 1);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("sound is silent"), std::string::npos) << told;
+}
+
 TEST_F(GstDeviceTest, SoundEventsPlayThroughGStreamer) {
   InstallGstMediaDevice();
   TComponent window;
