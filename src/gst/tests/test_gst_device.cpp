@@ -19,6 +19,11 @@
 #include "gst/uVnGstMediaDevice.h"
 #include "sound/uVnSoundEngine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// GLib's library constructor keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+#endif
+
 namespace tessellon {
 namespace {
 
