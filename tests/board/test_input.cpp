@@ -117,3 +117,25 @@ TEST_F(BoardTest, ResetClearsWinClicksAndSelection) {
   EXPECT_EQ(Board->SelectionRect.Left, -1);
   EXPECT_EQ(Board->LayerState(), kLayerStopped);
 }
+
+namespace {
+struct TMenu : IPopupMenu {
+  void Popup(int, int) override {}
+};
+}  // namespace
+
+TEST_F(BoardTest, RightClickOutsideThePiecesOrWhilePausedShowsTheContextMenu) {
+  TMenu menu;
+  Scope.Engine().SetPopupMenu(&menu);
+  Board->SetPosition({30, 40});
+  Mouse(vnmouse::kDown, {900, 700}, vnmouse::kButtonOther);
+  ASSERT_EQ(Scope.PaintBox().PopupRequests().size(), 1u);
+  EXPECT_EQ(Scope.PaintBox().PopupRequests()[0].Point, (TPoint{930, 740}));
+  Board->PauseLayer();
+  Mouse(vnmouse::kDown, Middle(P(1, 1)), vnmouse::kButtonOther);
+  EXPECT_EQ(Scope.PaintBox().PopupRequests().size(), 2u);
+  EXPECT_EQ(P(1, 1).Rotation, 0);
+  Mouse(vnmouse::kDown, Middle(P(1, 1)));
+  EXPECT_EQ(Scope.PaintBox().PopupRequests().size(), 2u);
+  Scope.Engine().SetPopupMenu(nullptr);
+}

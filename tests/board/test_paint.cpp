@@ -110,3 +110,27 @@ TEST_F(BoardPaintTest, TurningPieceIsDrawnFromItsPreviousSprite) {
   EXPECT_EQ(At(click) >> 24, 0xFFu);
   EXPECT_NE(At(click), kBackground);
 }
+
+// The puzzle put together in a turned rotation looks exactly like the upright one turned.
+TEST_F(BoardPaintTest, AssembledPuzzleInAnyRotationIsTheUprightPictureTurned) {
+  const TPoint anchor{500, 300};
+  auto assemble = [&](int Rotation) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        P(c, r).Rotation = static_cast<std::uint8_t>(Rotation);
+        JoinAt(c, r, anchor);
+      }
+    Paint();
+    Bitmap32 region(210, 210);
+    region.Draw(0, 0, TRect{anchor.X, anchor.Y, anchor.X + 210, anchor.Y + 210}, Scope.Buffer());
+    return region;
+  };
+  const Bitmap32 upright = assemble(0);
+  EXPECT_TRUE(Board->CheckCompletion());
+  ASSERT_NE(upright, upright.Rotated90());
+  ASSERT_EQ(upright.Pixel(105, 105) >> 24, 0xFFu);
+  EXPECT_EQ(assemble(1), upright.Rotated90());
+  EXPECT_EQ(assemble(2), upright.Rotated180());
+  EXPECT_EQ(assemble(3), upright.Rotated270());
+  EXPECT_TRUE(Board->CheckCompletion());
+}

@@ -126,8 +126,8 @@ std::vector<int> AssembleByDragging(BoardTest& T, std::function<TPiece&(int, int
 }
 }  // namespace
 
-TEST_F(BoardTest, PuzzleAssembledByDraggingWinsExactlyOnceInRotationsZeroAndTwo) {
-  for (int rot : {0, 2}) {
+TEST_F(BoardTest, PuzzleAssembledByDraggingWinsExactlyOnceInEveryRotation) {
+  for (int rot : {0, 2, 1, 3}) {
     SCOPED_TRACE(rot);
     Board->ResetLayer();
     Board->StartLayer();
