@@ -2,7 +2,8 @@
 // quarter turns each, scattered over a 1920 x 1080 board.
 // Targets (release build): BM_BoardRepaint within 8 ms (every piece unpacked and blended),
 // BM_DragStep within 10 ms (one mouse move of a lifted piece with its shadow, and the repaint it
-// asks for), BM_HitTest within 0.1 ms (one press anywhere on the board).
+// asks for), BM_HitTest within 0.1 ms (one press anywhere on the board). BM_DropOnAssembledBoard
+// (press and release, repaints included) has no target of its own.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -104,5 +105,30 @@ void BM_HitTest(benchmark::State& State) {
   benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+// Dropping a lone piece on a board where every other piece is joined at home: the snap walk,
+// both relax walks over all groups and the completion test. Runs last: it rearranges the board.
+void BM_DropOnAssembledBoard(benchmark::State& State) {
+  TBoardGame& g = Game();
+  TVnJigsawBoard& b = *g.Board;
+  for (auto& row : b.Pieces)
+    for (auto& p : row) {
+      p->X = p->HomeX + 300;
+      p->Y = p->HomeY + 100;
+      p->Rotation = 0;
+      p->Joined = 1;
+    }
+  TPiece& lone = *b.Pieces[0][0];
+  lone.Joined = 0;
+  lone.X = 1700;
+  lone.Y = 900;
+  b.BringToFront(0, 0);
+  const TPoint at{lone.X + lone.Width / 2, lone.Y + lone.Height / 2};
+  for (auto _ : State) {
+    b.MouseAction(at, vnmouse::kDown, vnmouse::kButtonLeft, 0);
+    b.MouseAction(at, vnmouse::kUp, vnmouse::kButtonLeft, 0);
+  }
+}
+BENCHMARK(BM_DropOnAssembledBoard)->Unit(benchmark::kMillisecond);
 
 }  // namespace

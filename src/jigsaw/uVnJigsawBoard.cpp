@@ -167,22 +167,27 @@ bool TVnCustomJigsawBoard::Connected(const TPiece& P, const TPiece& N) const {
 }
 
 bool TVnCustomJigsawBoard::TrySnap(TPiece& P, int& SnapX, int& SnapY) {
+  return TrySnapImpl(P, SnapX, SnapY, nullptr);
+}
+
+bool TVnCustomJigsawBoard::TrySnapImpl(TPiece& P, int& SnapX, int& SnapY, bool* JoinedChanged) {
   const TPoint cp = TurnedCorner(P);
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Columns; ++c) {
-      TPiece* N = PieceAt(c, r);
-      if (!N || N == &P || !GridNeighbours(P, *N) || N->Rotation != P.Rotation || N->Flying || N->Moving)
-        continue;
-      const TPoint cn = TurnedCorner(*N);
-      const int sx = N->X + cp.X - cn.X, sy = N->Y + cp.Y - cn.Y;
-      if (std::abs(P.X - sx) <= Magnet && std::abs(P.Y - sy) <= Magnet) {
-        P.Joined = 1;
-        N->Joined = 1;
-        SnapX = sx;
-        SnapY = sy;
-        return true;
-      }
+  // The grid neighbours in row-major order: above, left, right, below.
+  const int dc[4] = {0, -1, 1, 0}, dr[4] = {-1, 0, 0, 1};
+  for (int k = 0; k < 4; ++k) {
+    TPiece* N = PieceAt(P.Column + dc[k], P.Row + dr[k]);
+    if (!N || N->Rotation != P.Rotation || N->Flying || N->Moving) continue;
+    const TPoint cn = TurnedCorner(*N);
+    const int sx = N->X + cp.X - cn.X, sy = N->Y + cp.Y - cn.Y;
+    if (std::abs(P.X - sx) <= Magnet && std::abs(P.Y - sy) <= Magnet) {
+      if (JoinedChanged) *JoinedChanged = !P.Joined || !N->Joined;
+      P.Joined = 1;
+      N->Joined = 1;
+      SnapX = sx;
+      SnapY = sy;
+      return true;
     }
+  }
   return false;
 }
 
@@ -544,9 +549,10 @@ int TVnCustomJigsawBoard::SnapMovingPass(int Depth) {
   return count;
 }
 
-void TVnCustomJigsawBoard::KeepGroupInside(TPiece& S) {
-  for (auto& row : Pieces)
-    for (auto& p : row) p->WalkMark = 0;
+void TVnCustomJigsawBoard::KeepGroupInside(TPiece& S) { KeepGroupInsideImpl(S, nullptr); }
+
+void TVnCustomJigsawBoard::KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>* Group) {
+  // Walk marks are all clear between walks; this walk clears its own marks when done.
   std::vector<TPiece*> group;
   std::vector<int> stack{S.Row * 256 + S.Column};
   S.WalkMark = 1;
@@ -572,6 +578,8 @@ void TVnCustomJigsawBoard::KeepGroupInside(TPiece& S) {
     maxX = std::max(maxX, p->X + p->Width);
     maxY = std::max(maxY, p->Y + p->Height);
   }
+  for (TPiece* p : group) p->WalkMark = 0;
+  if (Group) *Group = group;
   int dx = 0, dy = 0;
   if (maxY < 0) dy += S.Height - maxY;
   if (maxX < 0) dx += S.Width - maxX;
@@ -595,16 +603,28 @@ void TVnCustomJigsawBoard::Relax() {
   // that pull a piece different ways from trading it back and forth for ever.
   int restarts = 0;
   const int maxRestarts = 4 * static_cast<int>(ZOrder.size()) + 4;
+  // A group once brought inside stays inside, so it is walked again only after a piece moved or
+  // a join changed the groups; this keeps a board of large groups from a walk per piece.
+  std::vector<std::uint8_t> checked(static_cast<std::size_t>(std::max(Rows, 0)) * std::max(Columns, 0), 0);
+  std::vector<TPiece*> group;
   for (std::size_t i = 0; i < ZOrder.size(); ++i) {
     TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
     if (!p) continue;
     if (p->Joined) {
-      KeepGroupInside(*p);
+      if (!checked[static_cast<std::size_t>(p->Row) * Columns + p->Column]) {
+        KeepGroupInsideImpl(*p, &group);
+        for (TPiece* q : group) checked[static_cast<std::size_t>(q->Row) * Columns + q->Column] = 1;
+      }
       int sx = 0, sy = 0;
-      if (TrySnap(*p, sx, sy) && (sx != p->X || sy != p->Y)) {
-        p->X = sx;
-        p->Y = sy;
-        if (++restarts <= maxRestarts) i = static_cast<std::size_t>(-1);
+      bool joinedChanged = false;
+      if (TrySnapImpl(*p, sx, sy, &joinedChanged)) {
+        const bool moved = sx != p->X || sy != p->Y;
+        if (moved || joinedChanged) std::fill(checked.begin(), checked.end(), 0);
+        if (moved) {
+          p->X = sx;
+          p->Y = sy;
+          if (++restarts <= maxRestarts) i = static_cast<std::size_t>(-1);
+        }
       }
     } else {
       if (p->X < -(p->Width / 2)) p->X = -(p->Width / 2);
@@ -640,6 +660,8 @@ bool TVnCustomJigsawBoard::CheckCompletion() {
       }
     }
   }
+  for (auto& row : Pieces)
+    for (auto& p : row) p->WalkMark = 0;
   if (marked != Rows * Columns) return false;
   if (!Won) {
     Won = true;

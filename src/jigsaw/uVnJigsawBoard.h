@@ -140,6 +140,8 @@ private:
   TAffineTransform FTransform;
   std::unique_ptr<TVnThreadTimer> FAnimTimer;
   int SnapMovingPass(int Depth);
+  bool TrySnapImpl(TPiece& P, int& SnapX, int& SnapY, bool* JoinedChanged);
+  void KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>* Group);
 };
 
 class TVnJigsawBoard : public TVnCustomJigsawBoard {
