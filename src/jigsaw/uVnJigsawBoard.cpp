@@ -302,7 +302,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
     }
     for (int i = n - 1; i >= 0; --i) {
       TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
-      if (p && p->Visible && p->Marked && !p->Moving && !p->Rotating && !p->Flying)
+      if (p && p->Visible && p->Marked && !p->Rotating && !p->Flying)
         DrawSprite(*buffer, Origin, *p, 128);
     }
     if (CountWhere(&TPiece::Rotating) > 0) {
