@@ -163,6 +163,8 @@ void TVnGstMediaDevice::Close() {
     gst_object_unref(FBus);
     FBus = nullptr;
   }
+  for (GstMessage* message : FKept) gst_message_unref(message);
+  FKept.clear();
   FMode = TMediaMode::mpNotReady;
   FAtEnd = false;
   FNotifyPending = false;
@@ -182,7 +184,13 @@ void TVnGstMediaDevice::Fail(const std::string& Message) {
 
 void TVnGstMediaDevice::DropStaleEndOfStream() {
   if (!FBus) return;
-  while (GstMessage* message = gst_bus_pop_filtered(FBus, GST_MESSAGE_EOS)) gst_message_unref(message);
+  // Filtered pops would discard everything else (errors too): keep the rest for PollBus.
+  while (GstMessage* message = gst_bus_pop(FBus)) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+      gst_message_unref(message);
+    else
+      FKept.push_back(message);
+  }
 }
 
 void TVnGstMediaDevice::SeekTo(std::int64_t Milliseconds) {
@@ -262,7 +270,13 @@ void TVnGstMediaDevice::PollBus() {
   bool notify = FNotifyPending;
   FNotifyPending = false;
   while (FBus) {
-    GstMessage* message = gst_bus_pop(FBus);
+    GstMessage* message = nullptr;
+    if (!FKept.empty()) {
+      message = FKept.front();
+      FKept.pop_front();
+    } else {
+      message = gst_bus_pop(FBus);
+    }
     if (!message) break;
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_EOS:

@@ -7,6 +7,7 @@
 // variable TESSELLON_AUDIO_SINK (e.g. "fakesink sync=true"). Anything missing (GStreamer,
 // a plugin, the sink) leaves the sound silent with one message on standard error.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
 
 namespace tessellon {
 
@@ -49,6 +51,7 @@ private:
 
   GstElement* FPipeline = nullptr;
   GstBus* FBus = nullptr;
+  std::deque<GstMessage*> FKept;  // taken off the bus early, not yet handled
   std::string FFileName;
   TMediaMode FMode = TMediaMode::mpNotReady;
   bool FAtEnd = false;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -247,7 +248,7 @@ TEST_F(GstDeviceTest, StopGoesBackToTheStartWithoutNotifying) {
 }
 
 TEST_F(GstDeviceTest, UnplayableDataFailsQuietlyWithOneMessage) {
-  const std::string name = gFolder + "/noise.mp3";
+  const std::string name = gFolder + "/noise.wav";
   WriteFile(name, std::vector<std::uint8_t>(4000, 0x11));
   testing::internal::CaptureStderr();
   for (int i = 0; i < 2; ++i) {
@@ -255,6 +256,8 @@ TEST_F(GstDeviceTest, UnplayableDataFailsQuietlyWithOneMessage) {
     int notified = 0;
     device.SetOnNotify([&] { ++notified; });
     if (device.Open(name)) {
+      // The second time the error is already waiting on the bus when Play comes.
+      if (i == 1) std::this_thread::sleep_for(300ms);
       device.Play();
       ASSERT_TRUE(Wait([&] { return notified > 0; }));
     }
