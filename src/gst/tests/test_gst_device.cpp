@@ -137,6 +137,9 @@ protected:
     gFolder = pattern;
     gFiles[".wav"] = gFolder + "/tone.wav";
     WriteFile(gFiles[".wav"], MakeWav(0.3));
+    // Long enough that a stalled test thread cannot miss the middle of it.
+    gFiles["long"] = gFolder + "/long.wav";
+    WriteFile(gFiles["long"], MakeWav(1.0));
     gFiles[".mid"] = gFolder + "/tone.mid";
     WriteFile(gFiles[".mid"], MakeMidi(0.3));
     gFiles[".mp3"] = gFolder + "/tone.mp3";
@@ -211,14 +214,14 @@ TEST_F(GstDeviceTest, PauseHoldsThePositionAndResumeFinishes) {
   TVnGstMediaDevice device;
   int notified = 0;
   device.SetOnNotify([&] { ++notified; });
-  ASSERT_TRUE(device.Open(gFiles[".mp3"]));
+  ASSERT_TRUE(device.Open(gFiles["long"]));
   device.Play();
   ASSERT_TRUE(Wait([&] { return device.Position() >= 60; }));
   device.Pause();
   EXPECT_EQ(device.Mode(), TMediaMode::mpPaused);
   Loop.ProcessFor(50ms);  // let the pause settle
   const std::int64_t held = device.Position();
-  Loop.ProcessFor(400ms);  // longer than the rest of the sound
+  Loop.ProcessFor(400ms);
   EXPECT_EQ(notified, 0);
   EXPECT_NEAR(static_cast<double>(device.Position()), static_cast<double>(held), 30.0);
   EXPECT_LT(held, device.Length());
@@ -232,7 +235,7 @@ TEST_F(GstDeviceTest, StopGoesBackToTheStartWithoutNotifying) {
   TVnGstMediaDevice device;
   int notified = 0;
   device.SetOnNotify([&] { ++notified; });
-  ASSERT_TRUE(device.Open(gFiles[".wav"]));
+  ASSERT_TRUE(device.Open(gFiles["long"]));
   device.Play();
   Loop.ProcessFor(100ms);
   device.Stop();
