@@ -1,6 +1,7 @@
 // The board in a band-5 game: a 1024 x 768 picture cut into about 540 pieces with four packed
 // quarter turns each, scattered over a 1920 x 1080 board.
-// Targets (release build): BM_BoardRepaint within 8 ms (every piece unpacked and blended),
+// BM_BoardPiecesPaint paints the board alone (every piece unpacked and blended); the whole
+// workspace repaint with background and preview is BM_BoardRepaint in bench_app. Targets (release build):
 // BM_DragStep within 10 ms (one mouse move of a lifted piece with its shadow, and the repaint it
 // asks for), BM_HitTest within 0.1 ms (one press anywhere on the board). BM_DropOnAssembledBoard
 // (press and release, repaints included) has no target of its own.
@@ -62,7 +63,7 @@ TBoardGame& Game() {
   return game;
 }
 
-void BM_BoardRepaint(benchmark::State& State) {
+void BM_BoardPiecesPaint(benchmark::State& State) {
   TBoardGame& g = Game();
   for (auto _ : State) {
     g.Board->Paint({0, 0});
@@ -70,7 +71,7 @@ void BM_BoardRepaint(benchmark::State& State) {
   }
   State.counters["pieces"] = g.Pieces;
 }
-BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardPiecesPaint)->Unit(benchmark::kMillisecond);
 
 void BM_DragStep(benchmark::State& State) {
   TBoardGame& g = Game();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Streams.h"
+#include "core/SystemColors.h"
 #include "data/uVnProject.h"
 
 namespace tessellon {
@@ -15,7 +16,6 @@ class TVnBGVClass;
 
 // Windows colour values as stored in the files: 0x00BBGGRR, or a system colour (high bit set).
 using TWinColor = std::int32_t;
-constexpr TWinColor clAppWorkSpace = static_cast<TWinColor>(0x8000000C);
 
 enum class TProjectOption : std::uint8_t { NoHighScores, DragModeOff, GuideVisible, PreviewVisible };
 
