@@ -127,6 +127,7 @@ bool TVnGstMediaDevice::Open(const std::string& FileName) {
       Report(std::string("the audio sink \"") + sinkDescription + "\" cannot be made: " + TakeError(error));
       return false;
     }
+    if (error) g_error_free(error);  // a recoverable complaint (e.g. an unknown property)
     g_object_set(pipeline, "audio-sink", sink, nullptr);
   }
 
