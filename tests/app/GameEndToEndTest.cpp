@@ -1,6 +1,8 @@
 // Whole games played through the paint box's input events, as the shell will feed them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/MainThread.h"
 #include "core/PaintBox.h"
 #include "gui/uVnBufferGraphicEngine.h"
@@ -80,11 +82,19 @@ protected:
         p.X = 10 + (i % 8) * 125;
         p.Y = 10 + (i / 8) * 125;
       }
+    // The finished puzzle goes to the right of the scattered pieces, whatever its turn.
+    int minX = 1 << 30, minY = 1 << 30;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const TPoint corner = board.TurnedCorner(*board.PieceAt(c, r));
+        minX = std::min(minX, corner.X);
+        minY = std::min(minY, corner.Y);
+      }
+    const TPoint anchor{1160 - minX, 60 - minY};
     TPiece& first = *board.PieceAt(0, 0);
-    first.X = 1200;
-    first.Y = 300;
     const TPoint c0 = board.TurnedCorner(first);
-    const TPoint anchor{first.X - c0.X, first.Y - c0.Y};
+    first.X = anchor.X + c0.X;
+    first.Y = anchor.Y + c0.Y;
     std::vector<int> wins;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < columns; ++c) {
@@ -125,8 +135,7 @@ TEST_F(GameEndToEnd, BandTwoPuzzleDraggedTogetherWinsOnce) {
   ExpectWonOnce(Assemble(0), *FApp->Board(), unjoined);
 }
 
-// Open: with every piece in rotation 2, some drops through the application do not join.
-TEST_F(GameEndToEnd, DISABLED_BandTwoPuzzleTurnedHalfWayWinsOnce) {
+TEST_F(GameEndToEnd, BandTwoPuzzleTurnedHalfWayWinsOnce) {
   StartGame(2, true);
   ASSERT_FALSE(HasFatalFailure());
   int unjoined = 0;
