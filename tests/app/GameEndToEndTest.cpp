@@ -142,13 +142,14 @@ TEST_F(GameEndToEnd, BandTwoPuzzleTurnedHalfWayWinsOnce) {
   ExpectWonOnce(Assemble(2), *FApp->Board(), unjoined);
 }
 
-// Open: a second game on the same application does not take the drags.
-TEST_F(GameEndToEnd, DISABLED_SecondGameOnTheSameApplicationPlays) {
+// Each game ends with Stop and CloseGame before the next NewGame, as the main window does.
+TEST_F(GameEndToEnd, SecondGameOnTheSameApplicationPlays) {
   StartGame(2, false);
   ASSERT_FALSE(HasFatalFailure());
   int unjoined = 0;
   ExpectWonOnce(Assemble(0), *FApp->Board(), unjoined);
   FApp->Stop();
+  FApp->CloseGame();
   FWins = 0;
   StartGame(2, false);
   ASSERT_FALSE(HasFatalFailure());
