@@ -14,72 +14,68 @@ using namespace tessellon;
 
 namespace {
 
-// Band 5 on a 1024 x 768 picture over a 1920 x 1080 client area, with rotation on.
-void BM_NewGame(benchmark::State& state) {
-  TSimpleMainLoop loop;
-  IMainThread* previousLoop = SetMainThread(&loop);
-  StandardFunc().Seed(77);
-  // The engine's paint box is the game's client area, as in the running program.
-  TVnBufferGraphicEngine engine;
-  TVnCustomGraphicEngine* previousEngine = SetGraphicEngine(&engine);
-  engine.CreateControl(nullptr);
-  engine.SetSize(1920, 1080);
-  IPaintBox& paintBox = *engine.ClientControl();
-  TJigsawProject2 project;
-  const std::vector<std::uint8_t> block = TemplateLibraryBlock();
-  project.TemplateLibrary.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
-  {
-    auto app = TVnCustomApplicationClient::Create<TVnJigsawApplication>();
-    app->SetClientArea(&paintBox);
-    app->SetProject(&project);
-    app->DifficultyIndex = static_cast<int>(state.range(0));
-    app->BoardRect = TRect{0, 0, 1920, 1080};
-    const Bitmap32 picture = bench::Picture(1024, 768);
-    for (auto _ : state) {
-      app->Picture = picture;
-      app->NewGame();
-      benchmark::DoNotOptimize(app->Board());
-    }
-    state.counters["pieces"] = static_cast<double>(app->PieceCollection().Columns() * app->PieceCollection().Rows());
+// A game application on the engine's paint box (the game's client area, as in the running
+// program) of 1920 x 1080, with our template library; the band-5 picture is 1024 x 768.
+struct TGameSetup {
+  explicit TGameSetup(unsigned Seed) {
+    previousLoop = SetMainThread(&loop);
+    StandardFunc().Seed(Seed);
+    previousEngine = SetGraphicEngine(&engine);
+    engine.CreateControl(nullptr);
+    engine.SetSize(1920, 1080);
+    const std::vector<std::uint8_t> block = TemplateLibraryBlock();
+    project.TemplateLibrary.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
   }
-  SetGraphicEngine(previousEngine);
-  SetMainThread(previousLoop);
+  ~TGameSetup() {
+    app.reset();
+    SetGraphicEngine(previousEngine);
+    SetMainThread(previousLoop);
+  }
+  TVnJigsawApplication& MakeApp(int Band) {
+    app = TVnCustomApplicationClient::Create<TVnJigsawApplication>();
+    app->SetClientArea(engine.ClientControl());
+    app->SetProject(&project);
+    app->DifficultyIndex = static_cast<std::uint8_t>(Band);
+    app->BoardRect = TRect{0, 0, 1920, 1080};
+    return *app;
+  }
+
+  TSimpleMainLoop loop;
+  IMainThread* previousLoop = nullptr;
+  TVnBufferGraphicEngine engine;
+  TVnCustomGraphicEngine* previousEngine = nullptr;
+  TJigsawProject2 project;
+  std::unique_ptr<TVnJigsawApplication> app;
+};
+
+// Band 5 with rotation on.
+void BM_NewGame(benchmark::State& state) {
+  TGameSetup setup(77);
+  TVnJigsawApplication& app = setup.MakeApp(static_cast<int>(state.range(0)));
+  const Bitmap32 picture = bench::Picture(1024, 768);
+  for (auto _ : state) {
+    app.Picture = picture;
+    app.NewGame();
+    benchmark::DoNotOptimize(app.Board());
+  }
+  state.counters["pieces"] = static_cast<double>(app.PieceCollection().Columns() * app.PieceCollection().Rows());
 }
 BENCHMARK(BM_NewGame)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // A full repaint of the workspace of a started band-5 game: background, board with every piece
 // scattered over 1920 x 1080, and the preview window.
 void BM_BoardRepaint(benchmark::State& state) {
-  TSimpleMainLoop loop;
-  IMainThread* previousLoop = SetMainThread(&loop);
-  StandardFunc().Seed(78);
-  // The engine's paint box is the game's client area, as in the running program.
-  TVnBufferGraphicEngine engine;
-  TVnCustomGraphicEngine* previousEngine = SetGraphicEngine(&engine);
-  engine.CreateControl(nullptr);
-  engine.SetSize(1920, 1080);
-  IPaintBox& paintBox = *engine.ClientControl();
-  TJigsawProject2 project;
-  const std::vector<std::uint8_t> block = TemplateLibraryBlock();
-  project.TemplateLibrary.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
-  project.Options.Include(TProjectOption::PreviewVisible);
-  {
-    auto app = TVnCustomApplicationClient::Create<TVnJigsawApplication>();
-    app->SetClientArea(&paintBox);
-    app->SetProject(&project);
-    app->DifficultyIndex = 5;
-    app->BoardRect = TRect{0, 0, 1920, 1080};
-    app->Picture = bench::Picture(1024, 768);
-    app->NewGame();
-    app->Start();
-    for (auto _ : state) {
-      app->Workspace()->RepaintAll();
-      benchmark::DoNotOptimize(paintBox.Buffer().Bits());
-    }
-    app->Stop();
+  TGameSetup setup(78);
+  setup.project.Options.Include(TProjectOption::PreviewVisible);
+  TVnJigsawApplication& app = setup.MakeApp(5);
+  app.Picture = bench::Picture(1024, 768);
+  app.NewGame();
+  app.Start();
+  for (auto _ : state) {
+    app.Workspace()->RepaintAll();
+    benchmark::DoNotOptimize(setup.engine.ClientControl()->Buffer().Bits());
   }
-  SetGraphicEngine(previousEngine);
-  SetMainThread(previousLoop);
+  app.Stop();
 }
 BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond);
 

@@ -220,25 +220,9 @@ void TVnCustomJigsawApplication::CreatePieces() {
       auto& row = FPieces[static_cast<std::size_t>(r)];
       row.resize(static_cast<std::size_t>(columns));
       for (int c = 0; c < columns; ++c) {
-        const TVnPuzzlePieceItem& item = pc.PieceItems[pos];
-        auto piece = std::make_unique<TPiece>();
-        if (FRestoring) {
-          piece->FromRecord(SavedGame->Records[pos]);
-        } else {
-          auto& random = StandardFunc();
-          const int rotation = FNoRotation ? 0 : random.RandomInt(4);
-          piece->Rotation = piece->StartRotation = static_cast<std::uint8_t>(rotation);
-          piece->Joined = 0;
-          piece->X = random.RandomInt(boardW - item.Image.Width() / 2);
-          piece->Y = random.RandomInt(boardH - item.Image.Height() / 2);
-          piece->StartX = piece->X;
-          piece->StartY = piece->Y;
-        }
-        piece->Column = c;
-        piece->Row = r;
-        FillPieceFromItem(*piece, pc, item);
-        MakePieceSprites(*piece, item.Image, KnobsOfItem(pc, item), options);
-        row[static_cast<std::size_t>(c)] = std::move(piece);
+        row[static_cast<std::size_t>(c)] = MakeGamePiece(pc, pc.PieceItems[pos], c, r,
+                                                         FRestoring ? &SavedGame->Records[pos] : nullptr,
+                                                         FNoRotation, boardW, boardH, options);
         ++pos;
         ProgressStep(std::to_string(pos) + " " + Translate("of") + " " + std::to_string(total),
                      static_cast<std::uint8_t>(RoundHalfEven(static_cast<double>(pos) / static_cast<double>(total) * 100.0)));

@@ -136,6 +136,29 @@ Bitmap32 UnpackSprite(const TPiece& Piece, int K) {
   return image;
 }
 
+std::unique_ptr<TPiece> MakeGamePiece(const TVnJigsawPieceCollection& Collection, const TVnPuzzlePieceItem& Item,
+                                      int Column, int Row, const TJigsawArrayData* Saved, bool NoRotation,
+                                      int BoardW, int BoardH, const TSpriteOptions& Options) {
+  auto piece = std::make_unique<TPiece>();
+  if (Saved) {
+    piece->FromRecord(*Saved);
+  } else {
+    auto& random = StandardFunc();
+    const int rotation = NoRotation ? 0 : random.RandomInt(4);
+    piece->Rotation = piece->StartRotation = static_cast<std::uint8_t>(rotation);
+    piece->Joined = 0;
+    piece->X = random.RandomInt(BoardW - Item.Image.Width() / 2);
+    piece->Y = random.RandomInt(BoardH - Item.Image.Height() / 2);
+    piece->StartX = piece->X;
+    piece->StartY = piece->Y;
+  }
+  piece->Column = Column;
+  piece->Row = Row;
+  FillPieceFromItem(*piece, Collection, Item);
+  MakePieceSprites(*piece, Item.Image, KnobsOfItem(Collection, Item), Options);
+  return piece;
+}
+
 std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns, int Rows) {
   std::vector<TJigsawArrayData> records;
   if (Columns <= 0 || Rows <= 0) return records;
@@ -211,25 +234,9 @@ void TJigsawSpriteCreator::Execute() {
     row.resize(static_cast<std::size_t>(C));
     for (int c = 0; c < C; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * C + c;
-      const TVnPuzzlePieceItem& item = FCollection.PieceItems[i];
-      auto piece = std::make_unique<TPiece>();
-      if (FRestoring) {
-        piece->FromRecord(FSaved[i]);
-      } else {
-        auto& random = StandardFunc();
-        const int rotation = NoRotation ? 0 : random.RandomInt(4);
-        piece->Rotation = piece->StartRotation = static_cast<std::uint8_t>(rotation);
-        piece->Joined = 0;
-        piece->X = random.RandomInt(boardW - item.Image.Width() / 2);
-        piece->Y = random.RandomInt(boardH - item.Image.Height() / 2);
-        piece->StartX = piece->X;
-        piece->StartY = piece->Y;
-      }
-      piece->Column = c;
-      piece->Row = r;
-      FillPieceFromItem(*piece, FCollection, item);
-      MakePieceSprites(*piece, item.Image, KnobsOfItem(FCollection, item), options);
-      row[static_cast<std::size_t>(c)] = std::move(piece);
+      row[static_cast<std::size_t>(c)] = MakeGamePiece(FCollection, FCollection.PieceItems[i], c, r,
+                                                       FRestoring ? &FSaved[i] : nullptr, NoRotation, boardW,
+                                                       boardH, options);
       ++done;
       if (OnProgress) OnProgress(*this, done, static_cast<int>(total));
     }

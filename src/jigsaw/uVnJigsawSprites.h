@@ -60,6 +60,13 @@ void FillPieceFromItem(TPiece& Piece, const TVnJigsawPieceCollection& Collection
 Bitmap32 UnpackSprite(const TPiece& Piece, int K);
 
 // Columns x Rows records in row-major order (byte 39 zero); a missing piece gives a zero record.
+// One piece of a game made from its item: restored from Saved when given, otherwise turned at
+// random (unless NoRotation) and scattered over a BoardW x BoardH board; sides, knobs and sprites
+// filled in. Random numbers are drawn in the order rotation, X, Y.
+std::unique_ptr<TPiece> MakeGamePiece(const TVnJigsawPieceCollection& Collection, const TVnPuzzlePieceItem& Item,
+                                      int Column, int Row, const TJigsawArrayData* Saved, bool NoRotation,
+                                      int BoardW, int BoardH, const TSpriteOptions& Options);
+
 std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns, int Rows);
 
 // --- the standalone creator --------------------------------------------------------------------
