@@ -1,0 +1,68 @@
+#include "app/ModalHost.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace tessellon::app {
+
+namespace {
+TModalHandler& ModalHandler() {
+  static TModalHandler handler;
+  return handler;
+}
+TFileDialogHandler& FileHandler() {
+  static TFileDialogHandler handler;
+  return handler;
+}
+}  // namespace
+
+int ExecModal(QDialog& Dialog) {
+  if (ModalHandler()) return ModalHandler()(Dialog);
+  return Dialog.exec();
+}
+
+TModalHandler SetModalHandler(TModalHandler Handler) {
+  TModalHandler old = std::move(ModalHandler());
+  ModalHandler() = std::move(Handler);
+  return old;
+}
+
+TFileDialogHandler SetFileDialogHandler(TFileDialogHandler Handler) {
+  TFileDialogHandler old = std::move(FileHandler());
+  FileHandler() = std::move(Handler);
+  return old;
+}
+
+QString QtFilterFromGameFilter(const QString& Filter) {
+  const QStringList parts = Filter.split('|');
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i];
+    const QString pattern = parts[i + 1];
+    if (name.isEmpty() && pattern.isEmpty()) continue;
+    // "Jigsaw Saved Data (*.jsw)" already names its pattern; Qt reads the part in brackets.
+    if (!name.contains('(')) name += " (" + QString(pattern).replace(';', ' ') + ")";
+    entries << name;
+  }
+  return entries.join(";;");
+}
+
+std::optional<TFileDialogAnswer> AskFileName(const TFileDialogRequest& Request) {
+  if (FileHandler()) return FileHandler()(Request);
+  QFileDialog dialog(nullptr, Request.Title);
+  dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const QStringList filters = QtFilterFromGameFilter(Request.Filter).split(";;", Qt::SkipEmptyParts);
+  dialog.setNameFilters(filters);
+  if (!Request.DefaultSuffix.isEmpty()) dialog.setDefaultSuffix(Request.DefaultSuffix);
+  if (!Request.InitialName.isEmpty()) dialog.selectFile(Request.InitialName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  TFileDialogAnswer answer;
+  answer.FileName = dialog.selectedFiles().front();
+  const int index = filters.indexOf(dialog.selectedNameFilter());
+  answer.FilterIndex = index < 0 ? 1 : index + 1;
+  return answer;
+}
+
+}  // namespace tessellon::app

@@ -1,0 +1,172 @@
+#pragma once
+// The game's dialog windows. Each is created when needed, run through ExecModal (app/ModalHost.h)
+// and freed at once. Captions and texts are the game's own; the widgets are public members named
+// by kind, so the main window and the tests can reach them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QString>
+
+#include "data/uExecData.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QFrame;
+
+namespace tessellon::app {
+
+// "Choose Image to Play": the playable pictures by name, a 253 x 253 preview, "Play".
+class TfrmChooseBitmap : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmChooseBitmap(QWidget* Parent = nullptr);
+  // Fills the list (pictures with an identifier below 65536, in order), selects the first and
+  // previews it. Not owned.
+  void SetProject(TJigsawProject2* Project);
+  // Index in the project's Pictures of the selected entry: set by Play and by any ending of the
+  // dialog (closing it too); -1 while nothing was selected.
+  int BitmapIndex() const { return FBitmapIndex; }
+
+  QLabel* Label1 = nullptr;      // "Bitmap List :"
+  QLabel* Label2 = nullptr;      // "Preview :"
+  QListWidget* ListBox1 = nullptr;
+  QLabel* Image1 = nullptr;      // the preview
+  QPushButton* btnPlay = nullptr;
+
+  void done(int Result) override;
+
+private:
+  void PreviewRow(int Row);
+  TJigsawProject2* FProject = nullptr;
+  std::vector<int> FIndexes;  // list row -> index in Pictures
+  int FBitmapIndex = -1;
+};
+
+// "Change Difficulty": six piece-count bands.
+class TfrmDifficulty : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmDifficulty(QWidget* Parent = nullptr);
+  // Sets NumPiecesMin/Max and selects the matching item (the selection rules of the game).
+  void SetRange(std::int32_t Min, std::int32_t Max);
+  std::int32_t NumPiecesMin = 0;
+  std::int32_t NumPiecesMax = 24;
+
+  QLabel* Label1 = nullptr;  // "Change Your Pieces :"
+  QComboBox* ComboBox1 = nullptr;
+  QPushButton* btnOk = nullptr;      // Accepted
+  QPushButton* btnCancel = nullptr;  // Rejected
+  // The item a range selects on showing (0 when none matches).
+  static int ItemForRange(std::int32_t Min, std::int32_t Max);
+  // The range an item stores.
+  static void RangeOfItem(int Item, std::int32_t& Min, std::int32_t& Max);
+};
+
+// "You Win!" (also used for the loss): big label, time label, clock panel, "OK" and "Print".
+class TfrmWin : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmWin(QWidget* Parent = nullptr);
+  // The big label's text and point size; it stays centred horizontally in its panel.
+  void SetBigLabel(const QString& Text, int PointSize);
+  bool PrintRequested = false;  // Print was pressed (the dialog ended with Accepted)
+
+  QLabel* lblYouWin = nullptr;  // big label
+  QLabel* lblTime = nullptr;    // "Time To Complete Puzzle :"
+  QLabel* pnlClock = nullptr;   // the time text
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnPrint = nullptr;
+};
+
+// "Play": "Play Again ?" with "Play Again" (Accepted) and "Stop" (Rejected).
+class TfrmPlayAgain : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmPlayAgain(QWidget* Parent = nullptr);
+  QLabel* Label1 = nullptr;
+  QPushButton* btnPlayAgain = nullptr;
+  QPushButton* btnStop = nullptr;
+};
+
+// "Next Bitmap": "Continue With Next Bitmap ?".
+class TfrmNextBitmap : public QDialog {
+  Q_OBJECT
+public:
+  // Results: "Play Next Bitmap" ends with kNext, "Play Current Bitmap" with kCurrent, "Stop" and
+  // closing with QDialog::Rejected.
+  static constexpr int kNext = QDialog::Accepted;
+  static constexpr int kCurrent = 2;
+  explicit TfrmNextBitmap(QWidget* Parent = nullptr);
+  QLabel* Label1 = nullptr;
+  QPushButton* btnNext = nullptr;
+  QPushButton* btnCurrent = nullptr;
+  QPushButton* btnStop = nullptr;
+};
+
+// "High Score": columns "No" (40), "Name" (250), "Time" (120, centred) and "OK".
+class TfmHighScore : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfmHighScore(QWidget* Parent = nullptr);
+  struct TRow {
+    int Position = 0;
+    QString Name;
+    QString Time;  // "%.2d:%.2d:%.2d"
+  };
+  void SetRows(const std::vector<TRow>& Rows);
+  QTreeWidget* ListView1 = nullptr;
+  QPushButton* btnOk = nullptr;
+};
+
+// "Best Top Ten": "Enter Your Name :", a name of at most 30 characters, "OK".
+class TfmBestTopTen : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfmBestTopTen(QWidget* Parent = nullptr);
+  QString Name() const;
+  void SetName(const QString& Name);
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* btnOk = nullptr;
+};
+
+// "Creating Pieces Data...": borderless, shown without blocking while pieces are built. SetText and
+// SetPercent repaint at once, because the main loop does not run while pieces are built.
+class TfrmProgressInfo : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmProgressInfo(QWidget* Parent = nullptr);
+  void SetText(const QString& Text);
+  void SetPercent(int Percent);  // 0..100
+  QLabel* lblInfo = nullptr;     // "Building ..."
+  QProgressBar* ProgressBar1 = nullptr;
+};
+
+// "About": title "Tessellon", a tagline, "Jigsaw Tessellon", "Tessellon for :" and the platforms,
+// an image (hidden here) and "OK". Escape or a click on the image closes it while Tag is 0.
+class TfrmAbout : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAbout(QWidget* Parent = nullptr);
+  int Tag = 0;
+  QLabel* lblTitle = nullptr;
+  QLabel* lblTagline = nullptr;
+  QLabel* lblProduct = nullptr;
+  QLabel* lblPlatformsCaption = nullptr;
+  QLabel* lblPlatforms = nullptr;
+  QLabel* Image1 = nullptr;
+  QFrame* pnlBottom = nullptr;
+  QPushButton* btnOk = nullptr;
+};
+
+// "%.2d:%.2d:%.2d" of a number of seconds (hours, minutes, seconds).
+QString FormatTime(std::int32_t Seconds);
+
+}  // namespace tessellon::app
