@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include "data/uExecData.h"
@@ -42,8 +43,19 @@ public:
 
   void done(int Result) override;
 
+  // The preview's side (the picture box is square).
+  static constexpr int kPreviewSide = 253;
+  // The size a Width x Height picture is shown at in a Box x Box area: pictures larger than the
+  // area shrink to fit keeping their proportions, smaller ones keep their size. Never below 1 x 1
+  // for a non-empty picture; 0 x 0 for an empty one.
+  static QSize OptimalSize(int Width, int Height, int Box);
+
+protected:
+  void hideEvent(QHideEvent* Event) override;
+
 private:
   void PreviewRow(int Row);
+  void StoreSelection();
   TJigsawProject2* FProject = nullptr;
   std::vector<int> FIndexes;  // list row -> index in Pictures
   int FBitmapIndex = -1;
@@ -65,8 +77,11 @@ public:
   QPushButton* btnCancel = nullptr;  // Rejected
   // The item a range selects on showing (0 when none matches).
   static int ItemForRange(std::int32_t Min, std::int32_t Max);
-  // The range an item stores.
+  // The range an item stores (items outside 0..5 store nothing).
   static void RangeOfItem(int Item, std::int32_t& Min, std::int32_t& Max);
+
+private:
+  void ItemChosen(int Item);
 };
 
 // "You Win!" (also used for the loss): big label, time label, clock panel, "OK" and "Print".
@@ -147,6 +162,10 @@ public:
   void SetPercent(int Percent);  // 0..100
   QLabel* lblInfo = nullptr;     // "Building ..."
   QProgressBar* ProgressBar1 = nullptr;
+
+private:
+  // Paints Widget now; lets the window system map the window first if it is not on screen yet.
+  void PaintNow(QWidget* Widget);
 };
 
 // "About": title "Tessellon", a tagline, "Jigsaw Tessellon", "Tessellon for :" and the platforms,
@@ -164,9 +183,15 @@ public:
   QLabel* Image1 = nullptr;
   QFrame* pnlBottom = nullptr;
   QPushButton* btnOk = nullptr;
+
+protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 };
 
-// "%.2d:%.2d:%.2d" of a number of seconds (hours, minutes, seconds).
+// "%.2d:%.2d:%.2d" of a number of seconds (hours, minutes, seconds); hours are not capped
+// (360000 -> "100:00:00"). A negative count is the same text with a leading "-".
 QString FormatTime(std::int32_t Seconds);
 
 }  // namespace tessellon::app
