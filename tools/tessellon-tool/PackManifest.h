@@ -1,0 +1,58 @@
+#pragma once
+// Building a project from a game folder: DIR/project.json names every member a game author sets
+// (docs/authoring.md describes the keys) and the files it refers to, relative to DIR.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bitmap32.h"
+#include "core/Errors.h"
+
+namespace tessellon {
+class TJigsawProject2;
+}
+
+namespace tessellon::tool {
+
+// A manifest that cannot be packed. The message names the key path (Pictures[2].File) or the file.
+class EPackError : public EVnError {
+public:
+  using EVnError::EVnError;
+};
+
+// Fills Project (a newly created one) from Folder/project.json. Identifiers that the manifest does
+// not give are drawn from StandardFunc(), which the caller may seed for a repeatable result.
+void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& Project);
+
+// The command names a manifest may use instead of a command identifier ("NewGame" for 15, ...).
+struct TCommandName {
+  const char* Name;
+  std::int32_t ID;
+};
+const std::vector<TCommandName>& CommandNames();
+
+// The sound roles, in the order of the documentation, with the ID group each is written to.
+struct TSoundRoleName {
+  const char* Name;
+  std::size_t Group;
+};
+const std::vector<TSoundRoleName>& SoundRoleNames();
+
+// "#RRGGBB" as a Windows colour value (0x00BBGGRR); false when Text is not of that form.
+bool ParseHtmlColor(std::string_view Text, std::int32_t& Color);
+
+// UTF-8 as Windows-1252; false when the text holds a character that has no Windows-1252 byte.
+bool Utf8ToCp1252(std::string_view Text, std::string& Out);
+
+// --- Windows icon files --------------------------------------------------------------------------
+// An icon file of the given square pictures: PNG entries for sides of 256 and more, 32-bit DIB
+// entries with an AND mask for the smaller ones. Sides 1..256.
+std::vector<std::uint8_t> EncodeIcon(const std::vector<Bitmap32>& Images);
+// Checks the directory of an icon file: its type, its entries and that each image lies inside the
+// file and is a PNG or a DIB. Raises EPackError with a message that starts with What.
+void CheckIconFile(const std::vector<std::uint8_t>& Bytes, const std::string& What);
+// Side x Side, the middle square of Picture scaled down (or up) smoothly.
+Bitmap32 SquareThumbnail(const Bitmap32& Picture, int Side);
+
+}  // namespace tessellon::tool
