@@ -1,18 +1,31 @@
 #pragma once
 // The Qt implementations of the platform interfaces the core library declares: the paint box as a
 // widget, the main-thread hand-over, the text rasteriser, message boxes, the clipboard and the
-// shell's "open". InstallQtPlatform() puts them all in place; the returned guard takes them out.
+// shell's "open". A TQtPlatform puts them all in place; destroying it restores the previous ones.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include <QFont>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include "core/Clipboard.h"
+#include "core/Dialogs.h"
+#include "core/MainThread.h"
 #include "core/PaintBox.h"
+#include "core/Shell.h"
+#include "core/TextRasteriser.h"
 
 namespace tessellon::app {
 
@@ -54,6 +67,12 @@ public:
   int RepaintCount() const;
   // Windows virtual-key code for a Qt key (0 when there is none).
   static std::uint16_t VirtualKeyFromQt(int QtKey);
+  // The same, with the numeric keypad's digits as VK_NUMPAD0..9 (96-105).
+  static std::uint16_t VirtualKeyFromQt(int QtKey, Qt::KeyboardModifiers Modifiers);
+  // Modifier keys and mouse buttons as the paint box's events carry them.
+  static TShiftState ShiftStateFromQt(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+  // The QImage the widget paints: a view of Buffer()'s pixels (brought up to date first).
+  const QImage& BufferImage();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -67,8 +86,13 @@ protected:
   void leaveEvent(QEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool event(QEvent* Event) override;
 
 private:
+  void Realign();
+  void WatchParent();
+  void FireMouseDown(QMouseEvent* Event, TShiftState Extra);
+
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
@@ -93,6 +117,81 @@ bool StatsEnabled();
 // Converts between the single-byte Windows-1252 text of the files and QString.
 QString FromCp1252(const std::string& Text);
 std::string ToCp1252(const QString& Text);
+
+// IMainThread over the Qt event loop. Create it on the GUI thread. A worker's Synchronize queues
+// the call, wakes the GUI thread with a queued invocation and blocks until the call has run there.
+class TQtMainThread : public IMainThread {
+public:
+  TQtMainThread();
+  // Waiting workers are released without their calls being run.
+  ~TQtMainThread() override;
+  TQtMainThread(const TQtMainThread&) = delete;
+  TQtMainThread& operator=(const TQtMainThread&) = delete;
+
+  void Synchronize(const std::function<void()>& Fn) override;
+  // Runs the calls waiting now; an exception from one is written to stderr and its worker released.
+  bool CheckSynchronize() override;
+  bool IsMainThread() const override;
+  // Calls queued and not yet taken.
+  std::size_t PendingCount() const;
+
+private:
+  struct TRequest;
+  mutable std::mutex FMutex;
+  std::deque<std::shared_ptr<TRequest>> FQueue;
+  bool FClosed = false;
+  std::thread::id FMainId;
+  std::unique_ptr<QObject> FWaker;  // lives in the GUI thread; receives the queued wake-ups
+};
+
+// Text through QPainter with the system's fonts, not anti-aliased. "Sans" (or no name) is the
+// application's default UI font family.
+class TQtTextRasteriser : public ITextRasteriser {
+public:
+  TQtTextRasteriser();
+  ~TQtTextRasteriser() override;
+  void TextOut(Bitmap32& Target, int X, int Y, const std::string& Text, const TVnFont& Font) override;
+  int TextWidth(const std::string& Text, const TVnFont& Font) override;
+  int TextHeight(const std::string& Text, const TVnFont& Font) override;
+  // The QFont a TVnFont stands for.
+  static QFont QtFont(const TVnFont& Font);
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// QMessageBox, shown window-modal over the active window through ExecModal (tests answer it with
+// SetModalHandler: return QMessageBox::Yes / No / Ok, or click a button and return anything).
+class TQtMessageBox : public IMessageBox {
+public:
+  TModalResult Show(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
+};
+
+// The system clipboard; a format name is used as the MIME type as it is.
+class TQtClipboard : public IClipboard {
+public:
+  bool HasFormat(const std::string& Format) override;
+  std::vector<std::uint8_t> GetData(const std::string& Format) override;
+  bool SetData(const std::string& Format, const std::vector<std::uint8_t>& Data) override;
+};
+
+// Opens through xdg-open, the target passed as one argument (never through a shell).
+class TQtShell : public IShell {
+public:
+  // Starts Program with Arguments, detached; true when it started.
+  using TLauncher = std::function<bool(const QString& Program, const QStringList& Arguments)>;
+  TQtShell();
+  // Tests replace the launcher so that nothing is started.
+  explicit TQtShell(TLauncher Launcher);
+  bool Open(const std::string& Target, TShowMode Mode) override;
+  // The argument xdg-open gets for Target; empty when it must not be passed (empty, or an option
+  // look-alike that is no existing relative file).
+  static QString SafeArgument(const std::string& Target);
+
+private:
+  TLauncher FLauncher;
+};
 
 // Puts every Qt implementation in place (paint-box factory, main thread, text rasteriser, message
 // box, clipboard, shell). Call with a QApplication running; the guard restores the defaults.

@@ -1,0 +1,429 @@
+// The Qt platform pieces other than the paint box: main-thread hand-over, text, message boxes,
+// clipboard, shell open, text conversion, start-up timing, and the guard that installs them.
+#include "app/QtPlatform.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QThread>
+
+#include "app/ModalHost.h"
+#include "core/Blend.h"
+
+namespace tessellon::app {
+
+// --- Timing and statistics ------------------------------------------------------------------------
+
+namespace {
+
+double BootClockMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The process's start in CLOCK_BOOTTIME milliseconds (field 22 of /proc/self/stat, in clock ticks
+// since boot); negative when it cannot be read.
+double ProcessStartBootMs() {
+  std::ifstream file("/proc/self/stat");
+  std::string line;
+  if (!file || !std::getline(file, line)) return -1.0;
+  // Field 2 is the command name in brackets and may hold spaces or brackets itself.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1.0;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int index = 3; index <= 22; ++index) {
+    if (!(rest >> field)) return -1.0;
+  }
+  const long ticks = sysconf(_SC_CLK_TCK);
+  if (ticks <= 0) return -1.0;
+  char* end = nullptr;
+  const unsigned long long start = std::strtoull(field.c_str(), &end, 10);
+  if (end == field.c_str() || *end != '\0') return -1.0;
+  return static_cast<double>(start) * 1000.0 / static_cast<double>(ticks);
+}
+
+}  // namespace
+
+double MillisecondsSinceProcessStart() {
+  static const double startBootMs = ProcessStartBootMs();
+  static const auto firstCall = std::chrono::steady_clock::now();
+  if (startBootMs >= 0.0) {
+    const double elapsed = BootClockMs() - startBootMs;
+    if (elapsed >= 0.0) return elapsed;
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - firstCall).count();
+}
+
+bool StatsEnabled() {
+  const char* value = std::getenv("TESSELLON_STATS");
+  return value && std::string(value) == "1";
+}
+
+// --- Windows-1252 ---------------------------------------------------------------------------------
+
+namespace {
+
+// 0x80..0x9F; the five unassigned bytes keep their C1 control code point, as Windows maps them.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t FromCp1252Byte(unsigned char Byte) {
+  if (Byte >= 0x80 && Byte < 0xA0) return kCp1252High[Byte - 0x80];
+  return Byte;
+}
+
+// The byte for a code point, or -1 when Windows-1252 has none.
+int ToCp1252Byte(char32_t Code) {
+  if (Code < 0x80 || (Code >= 0xA0 && Code <= 0xFF)) return static_cast<int>(Code);
+  for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
+    if (kCp1252High[i] == Code) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+QString FromCp1252(const std::string& Text) {
+  QString result;
+  result.reserve(static_cast<qsizetype>(Text.size()));
+  for (const char c : Text) result.append(QChar(static_cast<char16_t>(FromCp1252Byte(static_cast<unsigned char>(c)))));
+  return result;
+}
+
+std::string ToCp1252(const QString& Text) {
+  std::string result;
+  result.reserve(static_cast<std::size_t>(Text.size()));
+  for (const char32_t code : Text.toUcs4()) {
+    const int byte = ToCp1252Byte(code);
+    result.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+  }
+  return result;
+}
+
+// --- Main thread ----------------------------------------------------------------------------------
+
+// One waiting call; the worker holds its own reference, so the hand-over may go away first.
+struct TQtMainThread::TRequest {
+  std::function<void()> Fn;
+  std::mutex Mutex;
+  std::condition_variable Finished;
+  bool Done = false;
+
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      Done = true;
+    }
+    Finished.notify_all();
+  }
+};
+
+TQtMainThread::TQtMainThread() : FMainId(std::this_thread::get_id()), FWaker(std::make_unique<QObject>()) {}
+
+TQtMainThread::~TQtMainThread() {
+  std::deque<std::shared_ptr<TRequest>> left;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FClosed = true;
+    left.swap(FQueue);
+  }
+  for (auto& request : left) request->Release();
+  // Wake-ups still posted to the waker are dropped with it.
+  FWaker.reset();
+}
+
+bool TQtMainThread::IsMainThread() const { return std::this_thread::get_id() == FMainId; }
+
+void TQtMainThread::Synchronize(const std::function<void()>& Fn) {
+  if (IsMainThread()) {
+    Fn();
+    return;
+  }
+  auto request = std::make_shared<TRequest>();
+  request->Fn = Fn;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FClosed) return;
+    FQueue.push_back(request);
+    // Under the lock, so the waker cannot be destroyed while the wake-up is posted.
+    QMetaObject::invokeMethod(
+        FWaker.get(), [this] { CheckSynchronize(); }, Qt::QueuedConnection);
+  }
+  std::unique_lock<std::mutex> lock(request->Mutex);
+  request->Finished.wait(lock, [&] { return request->Done; });
+}
+
+bool TQtMainThread::CheckSynchronize() {
+  if (!IsMainThread()) return false;
+  // Only what waits now: a call queued while these run is served by its own wake-up.
+  std::size_t count;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    count = FQueue.size();
+  }
+  bool ran = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::shared_ptr<TRequest> request;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (FQueue.empty()) break;
+      request = std::move(FQueue.front());
+      FQueue.pop_front();
+    }
+    try {
+      request->Fn();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Exception in a call handed to the main thread: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "Unknown exception in a call handed to the main thread\n");
+    }
+    request->Release();
+    ran = true;
+  }
+  return ran;
+}
+
+std::size_t TQtMainThread::PendingCount() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FQueue.size();
+}
+
+// --- Text rasteriser ------------------------------------------------------------------------------
+
+struct TQtTextRasteriser::TImpl {
+  // The last font and its metrics: the game asks for the same font many times in a row.
+  std::mutex Mutex;
+  bool Have = false;
+  TVnFont Key;
+  QFont Font;
+  std::unique_ptr<QFontMetrics> Metrics;
+
+  void Prepare(const TVnFont& Wanted) {
+    if (Have && Key.Name == Wanted.Name && Key.Style == Wanted.Style && Key.PixelHeight() == Wanted.PixelHeight())
+      return;
+    Key = Wanted;
+    Font = QtFont(Wanted);
+    Metrics = std::make_unique<QFontMetrics>(Font);
+    Have = true;
+  }
+};
+
+TQtTextRasteriser::TQtTextRasteriser() : FImpl(std::make_unique<TImpl>()) {}
+TQtTextRasteriser::~TQtTextRasteriser() = default;
+
+QFont TQtTextRasteriser::QtFont(const TVnFont& Font) {
+  QFont font;
+  const QString family = FromCp1252(Font.Name);
+  font.setFamily(family.isEmpty() || family == QLatin1String("Sans") ? QApplication::font().family() : family);
+  font.setPixelSize(Font.PixelHeight());
+  font.setBold((Font.Style & fsBold) != 0);
+  font.setItalic((Font.Style & fsItalic) != 0);
+  font.setUnderline((Font.Style & fsUnderline) != 0);
+  font.setStrikeOut((Font.Style & fsStrikeOut) != 0);
+  // Crisp pixels, as the game's layouts were made for.
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+void TQtTextRasteriser::TextOut(Bitmap32& Target, int X, int Y, const std::string& Text, const TVnFont& Font) {
+  if (Target.Empty() || Text.empty() || AlphaComponent(Font.Color) == 0) return;
+  std::lock_guard<std::mutex> lock(FImpl->Mutex);
+  FImpl->Prepare(Font);
+  const QFontMetrics& metrics = *FImpl->Metrics;
+  const QString text = FromCp1252(Text);
+  // The pixels the text may touch, relative to (X, Y): the line box, the glyphs' ink (italics lean
+  // out of it) and a margin for the underline.
+  const QRect ink = metrics.boundingRect(text).translated(0, metrics.ascent());
+  const QRect box = QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()).united(ink).adjusted(-1, -1, 1, 2);
+  const QRect area = box.translated(X, Y).intersected(QRect(0, 0, Target.Width(), Target.Height()));
+  if (area.isEmpty()) return;
+  // Qt's glyph blending onto a non-premultiplied image stores premultiplied colours where the
+  // target is not opaque, so Qt only draws the coverage; the colour is laid over with the one
+  // blend of the bitmaps.
+  QImage coverage(area.size(), QImage::Format_Alpha8);
+  coverage.fill(0);
+  {
+    QPainter painter(&coverage);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(FImpl->Font);
+    painter.setPen(QColor(0, 0, 0, 255));
+    painter.drawText(QPoint(X - area.left(), Y - area.top() + metrics.ascent()), text);
+  }
+  for (int row = 0; row < area.height(); ++row) {
+    const uchar* cover = coverage.constScanLine(row);
+    TColor32* pixels = Target.ScanLine(area.top() + row) + area.left();
+    for (int column = 0; column < area.width(); ++column) {
+      if (cover[column] != 0) pixels[column] = BlendPixel(Font.Color, pixels[column], cover[column]);
+    }
+  }
+}
+
+int TQtTextRasteriser::TextWidth(const std::string& Text, const TVnFont& Font) {
+  if (Text.empty()) return 0;
+  std::lock_guard<std::mutex> lock(FImpl->Mutex);
+  FImpl->Prepare(Font);
+  return FImpl->Metrics->horizontalAdvance(FromCp1252(Text));
+}
+
+int TQtTextRasteriser::TextHeight(const std::string&, const TVnFont& Font) {
+  std::lock_guard<std::mutex> lock(FImpl->Mutex);
+  FImpl->Prepare(Font);
+  return FImpl->Metrics->height();
+}
+
+// --- Message box ----------------------------------------------------------------------------------
+
+TModalResult TQtMessageBox::Show(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QString title;
+  switch (Kind) {
+    case TMsgDlgType::mtError: icon = QMessageBox::Critical; title = QStringLiteral("Error"); break;
+    case TMsgDlgType::mtInformation: icon = QMessageBox::Information; title = QStringLiteral("Information"); break;
+    case TMsgDlgType::mtWarning: icon = QMessageBox::Warning; title = QStringLiteral("Warning"); break;
+    case TMsgDlgType::mtConfirmation: icon = QMessageBox::Question; title = QStringLiteral("Confirm"); break;
+  }
+  const bool yesNo = Buttons == TMsgDlgButtons::mbYesNo;
+  // A child of the active window: Qt centres it there, and window-modal blocks only that window.
+  QWidget* parent = QApplication::activeWindow();
+  QMessageBox box(icon, title, FromCp1252(Text),
+                  yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::StandardButtons(QMessageBox::Ok), parent);
+  box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  if (yesNo) {
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  }
+  const int code = ExecModal(box);
+  if (!yesNo) return TModalResult::mrOk;
+  // A clicked button says it best; otherwise the code the dialog ended with.
+  if (QAbstractButton* clicked = box.clickedButton()) {
+    return box.standardButton(clicked) == QMessageBox::Yes ? TModalResult::mrYes : TModalResult::mrNo;
+  }
+  return code == QMessageBox::Yes || code == QDialog::Accepted ? TModalResult::mrYes : TModalResult::mrNo;
+}
+
+// --- Clipboard ------------------------------------------------------------------------------------
+
+bool TQtClipboard::HasFormat(const std::string& Format) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasFormat(QString::fromStdString(Format));
+}
+
+std::vector<std::uint8_t> TQtClipboard::GetData(const std::string& Format) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return {};
+  const QByteArray bytes = data->data(QString::fromStdString(Format));
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool TQtClipboard::SetData(const std::string& Format, const std::vector<std::uint8_t>& Data) {
+  if (Format.empty()) return false;
+  auto mime = std::make_unique<QMimeData>();
+  mime->setData(QString::fromStdString(Format),
+                QByteArray(reinterpret_cast<const char*>(Data.data()), static_cast<qsizetype>(Data.size())));
+  // The clipboard takes the QMimeData over.
+  QGuiApplication::clipboard()->setMimeData(mime.release());
+  return true;
+}
+
+// --- Shell ----------------------------------------------------------------------------------------
+
+namespace {
+
+bool StartDetached(const QString& Program, const QStringList& Arguments) {
+  return QProcess::startDetached(Program, Arguments);
+}
+
+// Targets are file names (UTF-8 on this system) or text from the game's files (Windows-1252).
+QString TargetText(const std::string& Target) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(QByteArrayView(Target.data(), static_cast<qsizetype>(Target.size())));
+  if (!utf8.hasError()) return text;
+  return FromCp1252(Target);
+}
+
+}  // namespace
+
+TQtShell::TQtShell() : FLauncher(StartDetached) {}
+
+TQtShell::TQtShell(TLauncher Launcher) : FLauncher(std::move(Launcher)) {}
+
+QString TQtShell::SafeArgument(const std::string& Target) {
+  // A NUL would cut the argument short where the launcher hands it to the system.
+  if (Target.empty() || Target.find('\0') != std::string::npos) return {};
+  const QString text = TargetText(Target);
+  if (!text.startsWith(QLatin1Char('-'))) return text;
+  // xdg-open reads a leading '-' as an option: only an existing relative file is passed, as "./-x".
+  const QString relative = QStringLiteral("./") + text;
+  if (QFileInfo::exists(relative)) return relative;
+  return {};
+}
+
+bool TQtShell::Open(const std::string& Target, TShowMode) {
+  // Hidden or normal is the opened program's business on Linux; xdg-open has no such choice.
+  const QString argument = SafeArgument(Target);
+  if (argument.isEmpty() || !FLauncher) return false;
+  return FLauncher(QStringLiteral("xdg-open"), QStringList{argument});
+}
+
+// --- The guard ------------------------------------------------------------------------------------
+
+struct TQtPlatform::TImpl {
+  TQtMainThread MainThread;
+  TQtTextRasteriser Rasteriser;
+  TQtMessageBox MessageBox;
+  TQtClipboard Clipboard;
+  TQtShell Shell;
+
+  TPaintBoxFactory PreviousFactory;
+  IMainThread* PreviousMainThread = nullptr;
+  ITextRasteriser* PreviousRasteriser = nullptr;
+  IMessageBox* PreviousMessageBox = nullptr;
+  IClipboard* PreviousClipboard = nullptr;
+  IShell* PreviousShell = nullptr;
+};
+
+TQtPlatform::TQtPlatform() : FImpl(std::make_unique<TImpl>()) {
+  TImpl& d = *FImpl;
+  d.PreviousFactory = SetPaintBoxFactory(
+      [](void* Parent) -> std::unique_ptr<IPaintBox> { return std::make_unique<TQtPaintBox>(static_cast<QWidget*>(Parent)); });
+  d.PreviousMainThread = SetMainThread(&d.MainThread);
+  d.PreviousRasteriser = SetTextRasteriser(&d.Rasteriser);
+  d.PreviousMessageBox = SetMessageBox(&d.MessageBox);
+  d.PreviousClipboard = SetClipboard(&d.Clipboard);
+  d.PreviousShell = SetShell(&d.Shell);
+}
+
+TQtPlatform::~TQtPlatform() {
+  TImpl& d = *FImpl;
+  SetShell(d.PreviousShell);
+  SetClipboard(d.PreviousClipboard);
+  SetMessageBox(d.PreviousMessageBox);
+  SetTextRasteriser(d.PreviousRasteriser);
+  SetMainThread(d.PreviousMainThread);
+  SetPaintBoxFactory(std::move(d.PreviousFactory));
+}
+
+}  // namespace tessellon::app
