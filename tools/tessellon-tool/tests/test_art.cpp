@@ -1,0 +1,403 @@
+// Our own pictures, sounds and tune: in-process through the API, and through the built tool for
+// the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "PictureArt.h"
+#include "SoundSynth.h"
+#include "core/ImageCodecs.h"
+
+using namespace tessellon;
+using namespace tessellon::tool;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+  TempDir() : FPath(fs::temp_directory_path() / ("tessellon_art_" + std::to_string(::getpid()))) {
+    fs::create_directories(FPath);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
+
+private:
+  fs::path FPath;
+};
+
+struct RunResult {
+  int Status;
+  std::string Out, Err;
+};
+
+std::string ReadText(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& Name) {
+  const std::string t = ReadText(Name);
+  return {t.begin(), t.end()};
+}
+
+RunResult RunTool(const TempDir& Dir, const std::string& Args) {
+  const std::string out = Dir.File("stdout.txt"), err = Dir.File("stderr.txt");
+  const std::string cmd = std::string("'") + TESSELLON_TOOL + "' " + Args + " >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+}
+
+double Luma(TColor32 C) { return 0.299 * RedComponent(C) + 0.587 * GreenComponent(C) + 0.114 * BlueComponent(C); }
+
+struct BlockStats {
+  double MinSpread;      // the smallest standard deviation of luma within one block
+  double MeanSpread;     // how far block mean colours lie from the picture's (root mean square)
+  double MinColourSpan;  // smallest range of any colour channel over a block, summed over channels
+};
+
+// Splits the picture into an 8 x 8 grid of blocks.
+BlockStats Blocks(const Bitmap32& B) {
+  BlockStats s{1e9, 0, 1e9};
+  std::vector<std::array<double, 3>> means;
+  for (int by = 0; by < 8; ++by)
+    for (int bx = 0; bx < 8; ++bx) {
+      const int x0 = B.Width() * bx / 8, x1 = B.Width() * (bx + 1) / 8;
+      const int y0 = B.Height() * by / 8, y1 = B.Height() * (by + 1) / 8;
+      double sum = 0, sum2 = 0, rgb[3] = {0, 0, 0};
+      int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          const TColor32 c = B.Pixel(x, y);
+          const double l = Luma(c);
+          sum += l;
+          sum2 += l * l;
+          const int ch[3] = {RedComponent(c), GreenComponent(c), BlueComponent(c)};
+          for (int k = 0; k < 3; ++k) {
+            rgb[k] += ch[k];
+            lo[k] = std::min(lo[k], ch[k]);
+            hi[k] = std::max(hi[k], ch[k]);
+          }
+        }
+      const double n = double(x1 - x0) * (y1 - y0);
+      const double mean = sum / n;
+      s.MinSpread = std::min(s.MinSpread, std::sqrt(std::max(0.0, sum2 / n - mean * mean)));
+      s.MinColourSpan = std::min(s.MinColourSpan, double(hi[0] - lo[0] + hi[1] - lo[1] + hi[2] - lo[2]));
+      means.push_back({rgb[0] / n, rgb[1] / n, rgb[2] / n});
+    }
+  double centre[3] = {0, 0, 0};
+  for (const auto& v : means)
+    for (int k = 0; k < 3; ++k) centre[k] += v[k] / means.size();
+  double d2 = 0;
+  for (const auto& v : means)
+    for (int k = 0; k < 3; ++k) d2 += (v[k] - centre[k]) * (v[k] - centre[k]);
+  s.MeanSpread = std::sqrt(d2 / means.size());
+  return s;
+}
+
+}  // namespace
+
+TEST(PictureArt, KindsAreTheAdvertisedOnes) {
+  EXPECT_EQ(PictureKinds(), (std::vector<std::string>{"sunset-lake", "balloons", "stained-glass", "mandala", "fractal",
+                                                       "quilt", "linen"}));
+}
+
+TEST(PictureArt, EveryKindIsDeterministicVariedAndDetailedEverywhere) {
+  const std::pair<int, int> sizes[] = {{96, 64}, {161, 97}};
+  for (const std::string& kind : PictureKinds()) {
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(kind + " " + std::to_string(w) + "x" + std::to_string(h));
+      const Bitmap32 a = DrawPicture(kind, w, h, 7);
+      ASSERT_EQ(a.Width(), w);
+      ASSERT_EQ(a.Height(), h);
+      EXPECT_TRUE(a == DrawPicture(kind, w, h, 7));
+      EXPECT_FALSE(a == DrawPicture(kind, w, h, 8));
+      for (int i = 0; i < w * h; ++i) ASSERT_EQ(AlphaComponent(a.Bits()[i]), 255);
+      const BlockStats s = Blocks(a);
+      if (kind == "linen") {
+        // The one calm kind: fine texture everywhere, but no need for blocks to differ.
+        EXPECT_GT(s.MinSpread, 1.0);
+      } else {
+        EXPECT_GT(s.MinSpread, 2.0) << "a block is nearly flat";
+        EXPECT_GT(s.MinColourSpan, 12.0) << "a block has almost one colour";
+        EXPECT_GT(s.MeanSpread, 10.0) << "the blocks all look alike";
+      }
+    }
+  }
+}
+
+TEST(PictureArt, DetailHoldsForManySeedsAtAPuzzleSize) {
+  // The seed picks views, layouts and palettes; none of them may leave a flat region.
+  for (const std::string& kind : PictureKinds()) {
+    if (kind == "linen") continue;
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+      SCOPED_TRACE(kind + " seed " + std::to_string(seed));
+      const BlockStats s = Blocks(DrawPicture(kind, 200, 150, seed));
+      EXPECT_GT(s.MinSpread, 2.0);
+      EXPECT_GT(s.MeanSpread, 10.0);
+    }
+  }
+}
+
+TEST(PictureArt, RejectsUnknownKindsAndBadSizes) {
+  EXPECT_THROW(DrawPicture("sunset", 64, 64, 1), std::invalid_argument);
+  EXPECT_THROW(DrawPicture("mandala", 15, 64, 1), std::invalid_argument);
+  EXPECT_THROW(DrawPicture("mandala", 64, 4097, 1), std::invalid_argument);
+  EXPECT_NO_THROW(DrawPicture("linen", 16, 16, 1));
+}
+
+TEST(PictureArt, ToolWritesEachFormatAtTheAskedSize) {
+  TempDir dir;
+  const RunResult list = RunTool(dir, "picture --list");
+  EXPECT_EQ(list.Status, 0);
+  std::string expected;
+  for (const auto& k : PictureKinds()) expected += k + "\n";
+  EXPECT_EQ(list.Out, expected);
+
+  const RunResult jpg = RunTool(dir, "picture --kind balloons --size 123x77 --seed 5 -o '" + dir.File("b.jpg") + "'");
+  ASSERT_EQ(jpg.Status, 0) << jpg.Err;
+  const auto jpeg = ReadBytes(dir.File("b.jpg"));
+  ASSERT_GT(jpeg.size(), 3u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+  const Bitmap32 decoded = LoadJpeg(jpeg.data(), jpeg.size());
+  EXPECT_EQ(decoded.Width(), 123);
+  EXPECT_EQ(decoded.Height(), 77);
+
+  // The lossless formats hold exactly what the API draws.
+  const Bitmap32 drawn = DrawPicture("quilt", 90, 61, 3);
+  for (const std::string name : {"q.png", "q.BMP"}) {
+    const RunResult r = RunTool(dir, "picture --kind quilt --size 90x61 --seed 3 -o '" + dir.File(name) + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto bytes = ReadBytes(dir.File(name));
+    EXPECT_TRUE(LoadImageAuto(bytes.data(), bytes.size()) == drawn) << name;
+  }
+}
+
+TEST(ArtTool, BadArgumentsFailWithAClearMessage) {
+  TempDir dir;
+  const std::string out = " -o '" + dir.File("x.png") + "'";
+  const struct {
+    std::string Args, Message;
+  } cases[] = {
+      {"picture --kind sunset --size 64x64" + out, "unknown picture kind sunset"},
+      {"picture --kind mandala --size 15x64" + out, "bad size 15x64"},
+      {"picture --kind mandala --size 64x4097" + out, "bad size 64x4097"},
+      {"picture --kind mandala --size 64" + out, "bad size 64"},
+      {"picture --kind mandala --size 64x64 --seed -3" + out, "bad seed -3"},
+      {"picture --kind mandala --size 64x64 -o '" + dir.File("x.gif") + "'", "unknown output type"},
+      {"picture --kind mandala" + out, "--kind, --size and -o are needed"},
+      {"picture --colour red", "unknown argument --colour"},
+      {"sound --kind boing -o '" + dir.File("x.wav") + "'", "unknown sound kind boing"},
+      {"sound --kind win", "--kind and -o are needed"},
+      {"tune --seed 1", "no output file given"},
+      {"tune --seed x1 -o '" + dir.File("x.mid") + "'", "bad seed x1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const RunResult r = RunTool(dir, c.Args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("usage: tessellon-tool"), std::string::npos) << r.Err;
+  }
+  EXPECT_FALSE(fs::exists(dir.File("x.png")));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t U32(const std::vector<std::uint8_t>& B, std::size_t At) {
+  return B[At] | B[At + 1] << 8 | B[At + 2] << 16 | std::uint32_t(B[At + 3]) << 24;
+}
+std::uint16_t U16(const std::vector<std::uint8_t>& B, std::size_t At) { return std::uint16_t(B[At] | B[At + 1] << 8); }
+std::string Tag(const std::vector<std::uint8_t>& B, std::size_t At) { return std::string(B.begin() + At, B.begin() + At + 4); }
+
+}  // namespace
+
+TEST(SoundSynth, EveryKindIsAConsistentUnclippedWav) {
+  const struct {
+    std::string Kind;
+    double MinSeconds, MaxSeconds;
+  } kinds[] = {{"pickup", 0.05, 0.15}, {"turn", 0.1, 0.2},  {"join", 0.15, 0.25},
+               {"preview", 0.3, 0.5},  {"win", 2.0, 3.0}, {"timeout", 1.2, 1.8}};
+  ASSERT_EQ(SoundKinds().size(), std::size(kinds));
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Kind);
+    const auto wav = SynthesiseWav(k.Kind, 11);
+    EXPECT_EQ(wav, SynthesiseWav(k.Kind, 11));
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(Tag(wav, 0), "RIFF");
+    EXPECT_EQ(U32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(Tag(wav, 8), "WAVE");
+    EXPECT_EQ(Tag(wav, 12), "fmt ");
+    EXPECT_EQ(U32(wav, 16), 16u);
+    EXPECT_EQ(U16(wav, 20), 1);       // PCM
+    EXPECT_EQ(U16(wav, 22), 1);       // mono
+    EXPECT_EQ(U32(wav, 24), 22050u);  // sample rate
+    EXPECT_EQ(U32(wav, 28), 44100u);  // bytes per second
+    EXPECT_EQ(U16(wav, 32), 2);       // block align
+    EXPECT_EQ(U16(wav, 34), 16);      // bits
+    EXPECT_EQ(Tag(wav, 36), "data");
+    const std::uint32_t data = U32(wav, 40);
+    ASSERT_EQ(data, wav.size() - 44);
+    ASSERT_EQ(data % 2, 0u);
+    const std::size_t n = data / 2;
+    EXPECT_GE(n / 22050.0, k.MinSeconds);
+    EXPECT_LE(n / 22050.0, k.MaxSeconds);
+    int peak = 0;
+    for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(std::int16_t(U16(wav, 44 + 2 * i)))));
+    EXPECT_LT(peak, 30000) << "too close to clipping";
+    EXPECT_GT(peak, 6000) << "barely audible";
+    // Fades at both ends: no click.
+    EXPECT_LT(std::abs(int(std::int16_t(U16(wav, 44)))), 200);
+    EXPECT_LT(std::abs(int(std::int16_t(U16(wav, 44 + 2 * (n - 1))))), 200);
+  }
+  EXPECT_THROW(SynthesiseWav("boing", 1), std::invalid_argument);
+}
+
+namespace {
+
+std::uint32_t BE(const std::vector<std::uint8_t>& B, std::size_t At, int Bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < Bytes; ++i) v = v << 8 | B[At + i];
+  return v;
+}
+
+struct MidiTrack {
+  std::uint32_t EndTick = 0;
+  bool EndsWithEndOfTrack = false;
+  int NoteOns = 0, NoteOffs = 0, Programs = 0;
+  std::uint32_t Tempo = 0;  // microseconds per quarter, if set here
+};
+
+// A small reader for what the tune writes: channel messages (with running status), meta and sysex.
+MidiTrack ReadTrack(const std::vector<std::uint8_t>& B, std::size_t At, std::size_t End) {
+  MidiTrack t;
+  std::uint8_t status = 0;
+  int open[16][128] = {};
+  auto varLen = [&](std::size_t& P) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (P >= End) throw std::runtime_error("variable-length number runs past the chunk");
+      const std::uint8_t c = B[P++];
+      v = v << 7 | (c & 0x7F);
+      if (!(c & 0x80)) return v;
+    }
+    throw std::runtime_error("variable-length number longer than 4 bytes");
+  };
+  std::size_t p = At;
+  while (p < End) {
+    t.EndTick += varLen(p);
+    if (p >= End) throw std::runtime_error("event missing");
+    if (t.EndsWithEndOfTrack) throw std::runtime_error("event after end of track");
+    std::uint8_t first = B[p];
+    if (first == 0xFF) {
+      const std::uint8_t type = B[p + 1];
+      p += 2;
+      const std::uint32_t len = varLen(p);
+      if (p + len > End) throw std::runtime_error("meta event runs past the chunk");
+      if (type == 0x2F) t.EndsWithEndOfTrack = len == 0;
+      if (type == 0x51 && len == 3) t.Tempo = BE(B, p, 3);
+      p += len;
+      continue;
+    }
+    if (first == 0xF0 || first == 0xF7) {
+      ++p;
+      p += varLen(p);
+      continue;
+    }
+    if (first & 0x80) {
+      status = first;
+      ++p;
+    } else if (status == 0) {
+      throw std::runtime_error("running status without a status");
+    }
+    const int kind = status >> 4, chan = status & 15;
+    const int dataBytes = (kind == 0xC || kind == 0xD) ? 1 : 2;
+    if (p + dataBytes > End) throw std::runtime_error("channel message runs past the chunk");
+    if (kind == 0x9 && B[p + 1] > 0) {
+      ++t.NoteOns;
+      ++open[chan][B[p]];
+    } else if (kind == 0x8 || kind == 0x9) {
+      ++t.NoteOffs;
+      if (open[chan][B[p]]-- <= 0) throw std::runtime_error("note off without a note on");
+    } else if (kind == 0xC) {
+      ++t.Programs;
+    }
+    p += dataBytes;
+  }
+  for (auto& chan : open)
+    for (const int n : chan)
+      if (n != 0) throw std::runtime_error("note left sounding");
+  return t;
+}
+
+}  // namespace
+
+TEST(SoundSynth, TuneIsAWellFormedLoopableMidiFile) {
+  for (const std::uint32_t seed : {0u, 1u, 2u, 99u}) {
+    SCOPED_TRACE(seed);
+    const auto mid = ComposeMidiTune(seed);
+    EXPECT_EQ(mid, ComposeMidiTune(seed));
+    ASSERT_GE(mid.size(), 14u);
+    EXPECT_EQ(std::string(mid.begin(), mid.begin() + 4), "MThd");
+    EXPECT_EQ(BE(mid, 4, 4), 6u);
+    EXPECT_EQ(BE(mid, 8, 2), 1u);  // format 1
+    const std::uint32_t tracks = BE(mid, 10, 2);
+    const std::uint32_t division = BE(mid, 12, 2);
+    EXPECT_GE(tracks, 3u);
+    EXPECT_LE(tracks, 4u);
+    ASSERT_GT(division, 0u);
+    ASSERT_LT(division, 0x8000u);
+    std::size_t at = 14;
+    std::vector<MidiTrack> read;
+    for (std::uint32_t i = 0; i < tracks; ++i) {
+      ASSERT_LE(at + 8, mid.size());
+      EXPECT_EQ(std::string(mid.begin() + at, mid.begin() + at + 4), "MTrk");
+      const std::uint32_t len = BE(mid, at + 4, 4);
+      ASSERT_LE(at + 8 + len, mid.size());
+      ASSERT_NO_THROW(read.push_back(ReadTrack(mid, at + 8, at + 8 + len)));
+      EXPECT_TRUE(read.back().EndsWithEndOfTrack);
+      at += 8 + len;
+    }
+    EXPECT_EQ(at, mid.size()) << "chunk lengths do not add up to the file";
+    ASSERT_GT(read[0].Tempo, 0u);
+    EXPECT_EQ(read[0].NoteOns, 0);
+    for (std::size_t i = 1; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].EndTick, read[0].EndTick) << "tracks of a loop end together";
+      EXPECT_GT(read[i].NoteOns, 8);
+      EXPECT_EQ(read[i].Programs, 1);
+    }
+    const double seconds = double(read[0].EndTick) / division * read[0].Tempo / 1e6;
+    EXPECT_GE(seconds, 20.0);
+    EXPECT_LE(seconds, 40.0);
+  }
+  EXPECT_NE(ComposeMidiTune(1), ComposeMidiTune(2));
+}
+
+TEST(ArtTool, SoundAndTuneWriteTheirFiles) {
+  TempDir dir;
+  const RunResult list = RunTool(dir, "sound --list");
+  EXPECT_EQ(list.Status, 0);
+  std::string expected;
+  for (const auto& k : SoundKinds()) expected += k + "\n";
+  EXPECT_EQ(list.Out, expected);
+  ASSERT_EQ(RunTool(dir, "sound --kind join --seed 4 -o '" + dir.File("j.wav") + "'").Status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("j.wav")), SynthesiseWav("join", 4));
+  ASSERT_EQ(RunTool(dir, "tune --seed 4 -o '" + dir.File("t.mid") + "'").Status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("t.mid")), ComposeMidiTune(4));
+}
