@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -216,7 +217,7 @@ TfrmDifficulty::TfrmDifficulty(QWidget* Parent) : QDialog(Parent) {
   layout->addLayout(row);
   layout->addStretch(1);
   layout->addWidget(buttons);
-  setMinimumWidth(320);
+  layout->addStrut(320);  // a floor only: the layout still widens the dialog for its texts
 
   // Both: a change by any means, and the user picking the item already shown.
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int Item) { ItemChosen(Item); });
@@ -283,7 +284,7 @@ TfrmWin::TfrmWin(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(panel, 1);
   layout->addLayout(timeRow);
   layout->addWidget(buttons);
-  setMinimumWidth(320);
+  layout->addStrut(320);  // a floor only: the layout still widens the dialog for its texts
 
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnPrint, &QPushButton::clicked, this, [this] {
@@ -295,11 +296,14 @@ TfrmWin::TfrmWin(QWidget* Parent) : QDialog(Parent) {
 void TfrmWin::SetBigLabel(const QString& Text, int PointSize) {
   lblYouWin->setText(Text);
   lblYouWin->setFont(BoldFont(font(), PointSize > 0 ? PointSize : font().pointSize()));
-  // The label fills its panel and centres its text, so any text and size stay centred; the
-  // dialog grows when the text needs more room.
+  // The label fills its panel and centres its text, so any text and size stay centred. The
+  // layouts are redone now rather than through posted events, so the dialog is already wide enough
+  // for the new text when it is shown (or at once when it is on screen).
+  if (QLayout* inner = lblYouWin->parentWidget()->layout()) inner->invalidate();
   if (layout()) {
+    layout()->invalidate();
     layout()->activate();
-    adjustSize();
+    if (width() < minimumSizeHint().width()) adjustSize();
   }
 }
 
@@ -316,7 +320,7 @@ TfrmPlayAgain::TfrmPlayAgain(QWidget* Parent) : QDialog(Parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1, 1);
   layout->addWidget(buttons);
-  setMinimumWidth(260);
+  layout->addStrut(260);  // a floor only: the layout still widens the dialog for its texts
   connect(btnPlayAgain, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnStop, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -327,14 +331,20 @@ TfrmNextBitmap::TfrmNextBitmap(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Next Bitmap"));
   Label1 = new QLabel(QStringLiteral("Continue With Next Bitmap ?"), this);
   Label1->setAlignment(Qt::AlignCenter);
-  auto* buttons = MakeButtonBox(this);
-  btnNext = AddButton(buttons, QStringLiteral("Play Next Bitmap"), QDialogButtonBox::AcceptRole);
-  btnCurrent = AddButton(buttons, QStringLiteral("Play Current Bitmap"), QDialogButtonBox::YesRole);
-  btnStop = AddButton(buttons, QStringLiteral("Stop"), QDialogButtonBox::RejectRole);
+  // Three choices rather than an answer: they keep the game's order on every platform.
+  btnNext = new QPushButton(QStringLiteral("Play Next Bitmap"), this);
+  btnCurrent = new QPushButton(QStringLiteral("Play Current Bitmap"), this);
+  btnStop = new QPushButton(QStringLiteral("Stop"), this);
   btnNext->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnNext);
+  buttons->addWidget(btnCurrent);
+  buttons->addWidget(btnStop);
+  buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1, 1);
-  layout->addWidget(buttons);
+  layout->addLayout(buttons);
   connect(btnNext, &QPushButton::clicked, this, [this] { done(kNext); });
   connect(btnCurrent, &QPushButton::clicked, this, [this] { done(kCurrent); });
   connect(btnStop, &QPushButton::clicked, this, &QDialog::reject);
@@ -429,7 +439,7 @@ TfrmProgressInfo::TfrmProgressInfo(QWidget* Parent) : QDialog(Parent, Qt::Framel
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(panel);
-  setMinimumWidth(320);
+  layout->addStrut(320);  // a floor only: the layout still widens the dialog for its texts
 }
 
 void TfrmProgressInfo::PaintNow(QWidget* Widget) {
