@@ -445,10 +445,13 @@ TfrmProgressInfo::TfrmProgressInfo(QWidget* Parent) : QDialog(Parent, Qt::Framel
 void TfrmProgressInfo::PaintNow(QWidget* Widget) {
   if (!isVisible()) return;
   // A window shown a moment ago is not mapped until the window system answers; its expose event
-  // arrives through the event loop, which does not run while the pieces are built. User input
-  // stays queued, so nothing else in the game can start meanwhile.
+  // arrives through the event loop, which does not run while the pieces are built. Once it is on
+  // screen repaint() alone reaches the screen. User input, timers and sockets stay queued, so
+  // nothing else in the game can start meanwhile.
   const QWindow* window = windowHandle();
-  if (window && !window->isExposed()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (window && !window->isExposed())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
   Widget->repaint();
 }
 

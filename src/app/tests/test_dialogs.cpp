@@ -308,6 +308,7 @@ TEST(HighScore, ColumnsAndRows) {
     EXPECT_EQ(list->headerItem()->text(c), names[c]);
     EXPECT_EQ(list->columnWidth(c), widths[c]);
   }
+  EXPECT_EQ(list->headerItem()->textAlignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   EXPECT_FALSE(list->rootIsDecorated());
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 
