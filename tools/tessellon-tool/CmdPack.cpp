@@ -89,12 +89,17 @@ int RunPack(const std::vector<std::string>& Args) {
   BuildProjectFromFolder(folder, project);
 
   InstallPieceServices(library);
-  TMemoryStream saved;
-  project.SaveToStream(saved);
-  // What we write must load; a project the game refuses is no use to its author.
+  TMemoryStream first;
+  project.SaveToStream(first);
+  // What we write must load; a project the game refuses is no use to its author. Loading also
+  // runs the fix-ups (edge lists, ...); writing the loaded project again, without remaking the
+  // piece data, gives the bytes every later load-and-save (embed, the game's builder) keeps.
   TJigsawProject2 check;
-  saved.SetPosition(0);
-  check.LoadFromStream(&saved);
+  first.SetPosition(0);
+  check.LoadFromStream(&first);
+  SetProjectSaveServices({});
+  TMemoryStream saved;
+  check.SaveToStream(saved);
   WriteAtomically(saved.Bytes(), output);
 
   JsonWriter json(std::cout);

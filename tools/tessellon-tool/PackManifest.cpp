@@ -400,7 +400,8 @@ void ReadMenus(TJigsawProject2& P, const TContext& C, const json& List, const st
     const std::string path = Index(Path, i);
     if (e.is_string()) {
       if (e.get<std::string>() != "-") Fail(C, path, "a menu entry given as a string must be \"-\" (a separator)");
-      const int placement = ParentPlacement < 0 ? 0 : ParentPlacement;
+      // At the top level a separator belongs where the entry before it does.
+      const int placement = ParentPlacement >= 0 ? ParentPlacement : Into.empty() ? 0 : Into.back()->Placement;
       TMenuExRec& sep = P.NewMenuEntry("", "-", Into, static_cast<std::uint8_t>(placement), -1, ParentID, true);
       while (Given.count(sep.ID)) sep.ID = P.FreshMenuID();
       continue;
