@@ -1,0 +1,396 @@
+// The main window's creation, start-up data, scripts, quit confirmation and orderly end.
+#include "app/ufrmMain.h"
+
+#include <filesystem>
+#include <utility>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/QtPlatform.h"
+#include "app/ufrmDialogs.h"
+#include "core/Dialogs.h"
+#include "core/Streams.h"
+#include "data/uExecTrailer.h"
+#include "data/uExtImgs.h"
+#include "data/uScriptAction.h"
+#include "gui/uVnGraphicEngine.h"
+#include "gui/uVnSkinEngine.h"
+#include "services/uVnConfig.h"
+
+namespace tessellon::app {
+
+namespace {
+TfrmMain* gMainWindow = nullptr;
+
+TfrmMain::TTerminateHook& DefaultTerminateHook() {
+  static TfrmMain::TTerminateHook hook;
+  return hook;
+}
+
+std::string FolderOf(const std::string& Path) {
+  std::string folder = std::filesystem::path(Path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+}  // namespace
+
+TfrmMain* TfrmMain::Instance() { return gMainWindow; }
+
+TfrmMain::TTerminateHook TfrmMain::SetDefaultTerminateHook(TTerminateHook Hook) {
+  TTerminateHook old = std::move(DefaultTerminateHook());
+  DefaultTerminateHook() = std::move(Hook);
+  return old;
+}
+
+TfrmMain::TfrmMain(TStartOptions Options, QWidget* Parent) : QMainWindow(Parent), FStart(std::move(Options)) {
+  gMainWindow = this;
+  FExePath = FStart.ExePath.empty() ? std::string("/proc/self/exe") : FStart.ExePath;
+  if (FStart.ExePath.empty()) {
+    std::error_code ec;
+    const auto resolved = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) FExePath = resolved.string();
+  }
+  TerminateHook = DefaultTerminateHook();
+  SetScriptExecuteHandler([](TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
+    if (TfrmMain* w = TfrmMain::Instance()) w->ExecuteCommand(Sender, ID, Parameter);
+  });
+  setWindowTitle("Pelmarine Jigsaw");
+  resize(608, 430);
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  FormDestroy();
+  // The application goes before the project it refers to, both before the widgets.
+  FApplication.reset();
+  FProject.reset();
+  if (gMainWindow == this) {
+    gMainWindow = nullptr;
+    SetScriptExecuteHandler({});
+  }
+}
+
+void TfrmMain::CreateWindowParts() {
+  // The menu bar, the banner strip above the play area and the four status panels.
+  FToolbar = menuBar();
+  FToolbar->setObjectName("FToolbar");
+  FContextMenu = new QMenu(this);
+  FContextMenu->setObjectName("FContextMenu");
+  FPopup = std::make_unique<TQtPopupMenu>(FContextMenu);
+
+  auto* central = new QWidget(this);
+  central->setObjectName("ImageBackHost");
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  pnlBanner = new QWidget(central);
+  pnlBanner->setObjectName("pnlBanner");
+  pnlBanner->setFixedHeight(74);
+  pnlBanner->setAutoFillBackground(true);
+  pnlBanner->setBackgroundRole(QPalette::Dark);
+  pnlBanner->hide();
+  layout->addWidget(pnlBanner);
+  ImageBack = new QWidget(central);
+  ImageBack->setObjectName("ImageBack");
+  ImageBack->setAutoFillBackground(true);
+  ImageBack->setBackgroundRole(QPalette::Dark);
+  layout->addWidget(ImageBack, 1);
+  ImageBack->installEventFilter(this);
+  setCentralWidget(central);
+
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  StatusBar1 = bar;
+  const int widths[4] = {50, 50, 100, 50};
+  for (int i = 0; i < 4; ++i) {
+    StatusPanels[i] = new QLabel(bar);
+    StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusPanels[i]->setMinimumWidth(widths[i]);
+    StatusPanels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->addWidget(StatusPanels[i], i == 3 ? 1 : 0);
+  }
+}
+
+QString TfrmMain::StatusText(int Panel) const {
+  return Panel >= 0 && Panel < 4 && StatusPanels[Panel] ? StatusPanels[Panel]->text() : QString();
+}
+
+void TfrmMain::FormCreate() {
+  FGameOverTimer = new QTimer(this);
+  FGameOverTimer->setInterval(100);
+  FGameOverTimer->setSingleShot(false);
+  connect(FGameOverTimer, &QTimer::timeout, this, [this] { GameOver(); });
+
+  FMainFormComponent = std::make_unique<TComponent>();
+  FApplication = TVnCustomApplicationClient::Create<TVnJigsawApplication>();
+  FApplication->SetMainForm(FMainFormComponent.get());
+  FApplication->OnProgress = [this](TObject*, TProgressStage Stage, std::uint8_t Percent, bool, const TRect&,
+                                    const std::string& Msg) { ApplicationProgress(Stage, Percent, Msg); };
+  FApplication->OnWin = [this](TObject*) { GameWon(); };
+  // The loss dialogs open from the event loop, not from inside the game clock's tick.
+  FApplication->OnLose = [this](TObject*) {
+    QMetaObject::invokeMethod(this, [this] { GameLost(); }, Qt::QueuedConnection);
+  };
+  FApplication->OnCloseRequest = [this](TObject*) {
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  };
+  FApplication->OnTerminate = [this](TObject*) { TerminateProgram(); };
+
+  CreateWindowParts();
+  ApplyThemeByName("Sentimox");
+
+  FAboutFromMenu = false;
+  FCreating = true;
+  // The random numbers are seeded from the clock when the helper object is made.
+  FHighScore = std::make_unique<THighScore>();
+  FSkinIndex = 0;
+  FNoConfirmClose = false;
+  FTerminateAfterScript = false;
+
+  GraphicEngine().CreateControl(static_cast<QWidget*>(ImageBack));
+  if (IPaintBox* box = GraphicEngine().ClientControl()) {
+    if (auto* widget = dynamic_cast<QWidget*>(box)) widget->setFocus();
+  }
+
+  FSaveVersion = 3.0f;
+  FSequenceIndex = 0;
+  FPlayable.clear();
+  FProject.reset();
+
+  try {
+    std::unique_ptr<TMemoryStream> extra = LoadEmbeddedProject();
+    if (FProject) {
+      if (extra && extra->Size() > 0) {
+        TExtJigsawImages images;
+        extra->SetPosition(0);
+        images.LoadFromStream(*extra);
+        FProject->ApplyExtraImages(images);
+      }
+      if (FProject->ThemeBitmaps.Size() > 0) {
+        FProject->ThemeBitmaps.SetPosition(0);
+        GamesSkin().Theme().LoadFromStream(FProject->ThemeBitmaps);
+      }
+      RebuildPlayable();
+    }
+  } catch (const std::exception& e) {
+    FCreating = false;
+    if (!FTerminated) MessageDlg(e.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    FProject.reset();
+    return;
+  }
+  if (FTerminated) {
+    FCreating = false;
+    return;
+  }
+
+  if (FProject) {
+    FApplication->SetClientArea(GraphicEngine().ClientControl());
+    FApplication->SetProject(FProject.get());
+    const std::string scores = HighScoreFileName();
+    if (!scores.empty() && std::filesystem::exists(scores)) {
+      try {
+        FHighScore->LoadFromFile(scores);
+      } catch (const std::exception& e) {
+        ShowError(e);
+      }
+    }
+    StartNewGame();
+  }
+  FCreating = false;
+  if (FTerminated) return;
+  if (FProject && FProject->StartScript().ScriptCount() > 0) hide();
+  RunStartScript();
+}
+
+std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
+  auto extra = std::make_unique<TMemoryStream>();
+  TMemoryStream project;
+  if (ReadAppendedData(FExePath, project, *extra)) {
+    project.SetPosition(0);
+    LoadProject(&project, "", true);
+    FEmbedded = true;
+    return extra;
+  }
+  extra->Clear();
+  if (FStart.Args.empty()) {
+    TerminateProgram();
+    return extra;
+  }
+  {
+    TFileStream file(FStart.Args[0], TFileMode::fmOpenRead);
+    LoadProject(&file, FStart.Args[0], true);
+  }
+  FEmbedded = false;
+  if (FStart.Args.size() >= 2 && FStart.Args[1] == "-T") {
+    std::error_code ec;
+    std::filesystem::remove(FStart.Args[0], ec);
+  }
+  return extra;
+}
+
+void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool FromStream) {
+  if (FProject) return;
+  FProject = std::make_unique<TJigsawProject2>();
+  if (FromStream && Stream) {
+    Stream->SetPosition(0);
+    FProject->LoadFromStream(Stream);
+  } else {
+    FProject->LoadFromFile(FileName);
+  }
+}
+
+std::string TfrmMain::GetBaseFolder(bool Embedded) const {
+  if (Embedded) return FolderOf(FExePath);
+  if (FStart.Args.size() == 3) return FolderOf(FStart.Args[2]);
+  if (!FStart.Args.empty()) return FolderOf(FStart.Args[0]);
+  return FolderOf(FExePath);
+}
+
+std::string TfrmMain::HighScoreFileName() const {
+  if (!FProject || FProject->HighScoreFile.empty()) return {};
+  std::string folder = StandardFunc().GetDocumentsFolder(this);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + FProject->HighScoreFile;
+}
+
+// --- Scripts ------------------------------------------------------------------------------------
+
+void TfrmMain::RunScript(TActionItem* Script) {
+  if (!Script) return;
+  for (std::int32_t i = 0; i < Script->ScriptCount(); ++i) {
+    Script->Scripts(i)->Execute();
+    if (FDestroyed) return;
+  }
+}
+
+void TfrmMain::RunStartScript() {
+  FInStartScript = true;
+  if (FProject) RunScript(&FProject->StartScript());
+  if (FTerminateAfterScript) TerminateProgram();
+  FInStartScript = false;
+}
+
+void TfrmMain::RunExitScript() {
+  if (FProject) RunScript(&FProject->ExitScript());
+}
+
+void TfrmMain::RunWinScript() {
+  if (FProject) RunScript(&FProject->WinScript());
+}
+
+// --- The end ------------------------------------------------------------------------------------
+
+void TfrmMain::TerminateProgram() {
+  if (FTerminated) return;
+  FTerminated = true;
+  FNoConfirmClose = true;
+  if (TerminateHook) {
+    TerminateHook(*this);
+    return;
+  }
+  close();
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TfrmMain::Running() const { return FApplication && FApplication->State() == kGameRunning; }
+
+std::string TfrmMain::QuitMessage() const {
+  std::string title = qApp ? ToCp1252(QApplication::applicationDisplayName()) : std::string();
+  if (FProject) title = FProject->Title;
+  std::string message = "Quit " + title + " ?";
+  if (FProject) {
+    for (const std::string& line : FProject->Language) {
+      if (line.size() < 5) continue;
+      if (StandardFunc().LowerText(line.substr(0, 5)) != "quit=") continue;
+      message = line.substr(5, 255);
+    }
+  }
+  return message;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event) {
+  if (!Running() || FDestroyed) {
+    Event->accept();
+  } else {
+    FApplication->Pause();
+    FClosePageAfterCommand = true;
+    bool grant = FNoConfirmClose;
+    if (!grant) {
+      const std::string message = QuitMessage();
+      if (message.empty()) {
+        grant = true;
+      } else {
+        // The box's OK closes the window later, from the event loop: the box itself goes away
+        // with the game.
+        FApplication->ShowConfirm("Confirm", message, [this](TObject*) {
+          QMetaObject::invokeMethod(this, [this] { ConfirmedQuit(); }, Qt::QueuedConnection);
+        });
+      }
+    }
+    FApplication->Resume();
+    if (!grant) {
+      Event->ignore();
+      return;
+    }
+    Event->accept();
+  }
+  // Cleaning up runs once the event loop is back, outside whatever asked to close.
+  QMetaObject::invokeMethod(this, [this] { FormDestroy(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::ConfirmedQuit() {
+  if (FApplication) {
+    FApplication->Stop();
+    FApplication->CloseGame();
+  }
+  FNoConfirmClose = true;
+  close();
+}
+
+void TfrmMain::ExitApplication(bool Confirm) {
+  FNoConfirmClose = !Confirm;
+  FTerminateAfterScript = true;
+  close();
+}
+
+void TfrmMain::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  RunExitScript();
+  FGameOverTimer->stop();
+  FPicture.SetSize(0, 0);
+  FPlayable.clear();
+  if (FProject && !FProject->Options.Has(TProjectOption::NoHighScores) && FHighScore && FHighScore->Modified() &&
+      !FProject->HighScoreFile.empty()) {
+    try {
+      FHighScore->SaveToFile(HighScoreFileName());
+      FHighScore->SetModified(false);
+    } catch (const std::exception& e) {
+      ShowError(e);
+    }
+  }
+  if (FProgress) {
+    FProgress->close();
+    delete FProgress;
+    FProgress = nullptr;
+  }
+  if (FApplication) {
+    FApplication->CloseGame();
+    FApplication->SetClientArea(nullptr);
+  }
+  GraphicEngine().SetPopupMenu(nullptr);
+  GraphicEngine().FreeControl();
+}
+
+void TfrmMain::ShowError(const std::exception& E) { MessageDlg(E.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK); }
+
+}  // namespace tessellon::app

@@ -1,0 +1,566 @@
+// The game flow of the main window: which picture is played, setting a game up, win and loss,
+// high scores, play again, saving and opening games, printing.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+
+#include "app/ModalHost.h"
+#include "app/QtPlatform.h"
+#include "app/ufrmDialogs.h"
+#include "app/ufrmMain.h"
+#include "core/Dialogs.h"
+#include "core/ImageCodecs.h"
+#include "data/uScriptAction.h"
+#include "gui/uVnGraphicEngine.h"
+#include "services/uVnConfig.h"
+
+namespace tessellon::app {
+
+namespace {
+
+// High-score level of a piece-count range; false when none matches.
+bool LevelOfRange(std::int32_t Lo, std::int32_t Hi, std::uint8_t& Level) {
+  if (Lo >= 0 && Hi <= 24) Level = 3;
+  else if (Lo >= 25 && Hi <= 50) Level = 0;
+  else if (Lo >= 50 && Hi <= 100) Level = 1;
+  else if (Lo > 100) Level = 2;
+  else return false;
+  return true;
+}
+
+QImage ImageOf(const Bitmap32& Bitmap) {
+  if (Bitmap.Empty()) return {};
+  QImage view(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(), Bitmap.Width() * 4,
+              QImage::Format_ARGB32);
+  return view.copy();
+}
+
+}  // namespace
+
+TRect FitPictureToPage(int PageW, int PageH, int W, int H) {
+  if (W <= 0 || H <= 0 || PageW <= 0 || PageH <= 0) return {0, 0, 0, 0};
+  if (static_cast<double>(PageW) / PageH >= static_cast<double>(W) / H) {
+    const int drawn = RoundHalfEven(static_cast<double>(PageH) * W / H);
+    const int left = (PageW - drawn) / 2;
+    return {left, 0, left + drawn, PageH};
+  }
+  const int drawn = RoundHalfEven(static_cast<double>(PageW) * H / W);
+  const int top = (PageH - drawn) / 2;
+  return {0, top, PageW, top + drawn};
+}
+
+// --- Pictures -----------------------------------------------------------------------------------
+
+void TfrmMain::RebuildPlayable() {
+  FPlayable.clear();
+  if (!FProject) return;
+  for (const auto& p : FProject->Pictures)
+    if (p && p->ID < 65536 && p->ID >= 0) FPlayable.push_back(p.get());
+}
+
+int TfrmMain::PlayableToIndex(int Position) const {
+  if (Position < 0 || Position >= static_cast<int>(FPlayable.size())) return -1;
+  return IndexOfPicture(FPlayable[static_cast<std::size_t>(Position)]->ID);
+}
+
+int TfrmMain::IndexOfPicture(std::int32_t ID) const {
+  if (!FProject) return -1;
+  for (std::size_t i = 0; i < FProject->Pictures.size(); ++i)
+    if (FProject->Pictures[i] && FProject->Pictures[i]->ID == ID) return static_cast<int>(i);
+  return -1;
+}
+
+int TfrmMain::ChoosePicture() {
+  if (!FProject || FPlayable.empty()) return -1;
+  const int count = static_cast<int>(FPlayable.size());
+  switch (FProject->PictureOrder) {
+    case 0: {
+      if (count == 1) return PlayableToIndex(0);
+      TfrmChooseBitmap dialog(this);
+      dialog.SetProject(FProject.get());
+      const int result = ExecModal(dialog);
+      if (result == QDialog::Accepted || FCreating) return dialog.BitmapIndex();
+      return -1;
+    }
+    case 1:
+      if (FSequenceIndex >= count || FSequenceIndex < 0) FSequenceIndex = 0;
+      return PlayableToIndex(FSequenceIndex);
+    case 2: return PlayableToIndex(StandardFunc().RandomInt(count));
+    default: return -1;
+  }
+}
+
+int TfrmMain::StartNewGame() {
+  // A project without any picture ends here, before anything is chosen.
+  if (FProject && FProject->Pictures.empty()) {
+    SetupGame(false, nullptr, -1);
+    return -1;
+  }
+  const int i = ChoosePicture();
+  FPictureIndex = i;
+  if (i == -1) return -1;
+  EndGame();
+  PlayPicture();
+  return i;
+}
+
+void TfrmMain::PlayPicture() {
+  // The window stays mapped while the next game is built (unmapping it makes window managers place
+  // it anew); the progress window covers the build.
+  if (FPictureIndex != -1) SetupGame(false, nullptr, FPictureIndex);
+  if (FTerminated || FDestroyed) return;
+  if (!FCreating || isVisible()) show();
+  if (FApplication->Board()) FApplication->Start();
+}
+
+void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
+  try {
+    RebuildContextMenu();
+    const QString title = FromCp1252(FProject->Title);
+    QApplication::setApplicationDisplayName(title);
+    setWindowTitle(title);
+    ApplyPlacement(FProject->WindowPosition);
+    ApplyIcon();
+    if (FProject->Pictures.empty()) {
+      MessageDlg("Project doesn't contain any bitmap.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+      TerminateProgram();
+      return;
+    }
+    ApplyTheme();
+    FSkinIndex = FProject->SkinIndex;
+    ApplyWindowStyle();
+    LoadPicture(PictureIndex);
+    if (FromSave) {
+      FApplication->SavedGame = Saved;
+      FApplication->CheatCount = Saved ? Saved->CheatCount : 0;
+    } else {
+      FApplication->SavedGame = nullptr;
+      if (FProject->SavedColumns == 0 && FProject->SavedRows == 0) {
+        FApplication->DifficultyIndex = GetDifficultyIndex(FPictureID);
+      } else {
+        // The answer does not change the game that follows.
+        MessageDlg("Project contains saved game data. Play saved game?", TMsgDlgType::mtInformation,
+                   TMsgDlgButtons::mbYesNo);
+      }
+    }
+    FApplication->OnTick = [this](TObject*) { ApplicationTick(); };
+    // The board takes the play area as it is now.
+    FApplication->BoardRect = TRect{0, 0, 0, 0};
+    FApplication->NewGame();
+    FApplication->SavedGame = nullptr;
+    if (StatusPanels[0]) StatusPanels[0]->setText(FromCp1252(FApplication->PictureName));
+    if (TVnJigsawBoard* board = FApplication->Board())
+      StatusPanels[1]->setText(QString("%1 pieces").arg(board->Columns * board->Rows));
+  } catch (const EStreamError&) {
+    GraphicEngine().Clear(clAppWorkSpace);
+    MessageDlg("Project doesn't contain valid data.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    TerminateProgram();
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
+}
+
+void TfrmMain::LoadPicture(int PictureIndex) {
+  auto& pictures = FProject->Pictures;
+  TBMPData* data = nullptr;
+  if (pictures.size() == 1) data = pictures[0].get();
+  else if (PictureIndex >= 0 && static_cast<std::size_t>(PictureIndex) < pictures.size())
+    data = pictures[static_cast<std::size_t>(PictureIndex)].get();
+  if (!data) throw EListError("List index out of bounds (" + std::to_string(PictureIndex) + ")");
+  data->Data.SetPosition(0);
+  FPicture = LoadJpeg(data->Data);
+  FPictureID = data->ID;
+  FApplication->PictureName = data->Name;
+  FApplication->Picture = FPicture;
+}
+
+std::uint8_t TfrmMain::GetDifficultyIndex(std::int32_t PictureID) const {
+  if (FProject->PieceRanges.empty()) {
+    const std::int32_t lo = FProject->PiecesMin, hi = FProject->PiecesMax;
+    if (lo >= 0 && hi < 25) return 0;
+    if (lo >= 25 && hi <= 50) return 1;
+    if (lo >= 50 && hi <= 100) return 2;
+    if (lo > 100 && hi <= 150) return 3;
+    if (lo > 150 && hi <= 200) return 4;
+    return 5;
+  }
+  const TPieceRange* range = nullptr;
+  for (const TPieceRange& r : FProject->PieceRanges)
+    if (r.ID == PictureID) {
+      range = &r;
+      break;
+    }
+  if (!range) return 0;
+  const std::int32_t lo = range->PiecesMin, hi = range->PiecesMax;
+  if (lo == 0 && hi == 24) return 0;
+  if (lo == 25 && hi == 50) return 1;
+  if (lo == 51 && hi == 100) return 2;
+  if (lo > 100 && hi <= 150) return 3;
+  if (lo > 150 && hi <= 200) return 4;
+  if (lo > 200) return 5;
+  return 0;
+}
+
+void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
+  if (!Parameter || Parameter->Count() < 1 || Parameter->Items(0).Kind != kScriptParamInteger) return;
+  const TScriptParam& p = Parameter->Items(0);
+  std::int32_t n = 0;
+  std::memcpy(&n, p.Data.data(), std::min<std::size_t>(p.Data.size(), sizeof n));
+  FSequenceIndex = n;
+  EndGame();
+  const int i = PlayableToIndex(n);
+  if (i < 0 || !FProject || i >= static_cast<int>(FProject->Pictures.size())) {
+    MessageDlg("Invalid picture index.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return;
+  }
+  FPictureIndex = i;
+  SetupGame(false, nullptr, i);
+  if (FTerminated || FDestroyed) return;
+  FClosePageAfterCommand = true;
+  show();
+  if (FApplication->Board()) FApplication->Start();
+}
+
+void TfrmMain::EndGame() {
+  FPlayerName.clear();
+  if (FApplication) FApplication->CloseGame();
+}
+
+// --- Progress and clock ---------------------------------------------------------------------------
+
+void TfrmMain::ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, const std::string& Text) {
+  switch (Stage) {
+    case TProgressStage::psStarting:
+      if (!FProgress) FProgress = new TfrmProgressInfo(this);
+      FProgress->SetText(FromCp1252(Text));
+      FProgress->SetPercent(0);
+      FProgress->show();
+      break;
+    case TProgressStage::psRunning:
+      if (FProgress) {
+        FProgress->SetText(FromCp1252(Text));
+        FProgress->SetPercent(Percent > 100 ? 100 : Percent);
+      }
+      break;
+    case TProgressStage::psEnding:
+      if (FProgress) {
+        FProgress->close();
+        FProgress->deleteLater();
+        FProgress = nullptr;
+      }
+      break;
+  }
+}
+
+void TfrmMain::ApplicationTick() {
+  if (!Running()) return;
+  StatusPanels[2]->setText(FormatTime(FApplication->GameTime()));
+}
+
+// --- Win and loss ---------------------------------------------------------------------------------
+
+void TfrmMain::GameWon() {
+  // The time of the win is the time scored, however long the dialogs stay open.
+  FApplication->GameTimer().SetEnabled(false);
+  FApplication->SetShowPicture(true);
+  if (!FGameOverTimer->isActive()) FGameOverTimer->start();
+}
+
+void TfrmMain::GameOver() {
+  FGameOverTimer->stop();
+  StatusPanels[2]->clear();
+  if (!FProject) return;
+  if (FApplication->CheatCount == 0) CheckHighScore();
+  if (FDestroyed) return;
+  bool scriptHandled = false;
+  TActionItem& win = FProject->WinScript();
+  const std::int32_t firstID = win.ScriptCount() > 0 ? win.Scripts(0)->ID() : 0;
+  if (win.ScriptCount() > 0 && firstID != 0 && firstID != cmd::kPlayAgainMarker) {
+    RunWinScript();
+    scriptHandled = true;
+  } else {
+    ShowWinDialog(FLevel);
+  }
+  if (FDestroyed) return;
+  FApplication->CheatCount = 0;
+  // The finished game is over: closing the window no longer asks.
+  if (FApplication->State() == kGameRunning) FApplication->Stop();
+  if (scriptHandled) return;
+  if (FProject->PictureOrder == 1) {
+    if (FSequenceIndex < static_cast<int>(FPlayable.size())) {
+      TfrmNextBitmap dialog(this);
+      const int result = ExecModal(dialog);
+      if (result == TfrmNextBitmap::kNext) {
+        ++FSequenceIndex;
+        StartNewGame();
+      } else if (result == TfrmNextBitmap::kCurrent) {
+        StartNewGame();
+      } else {
+        FSequenceIndex = 0;
+        ClearStatus();
+        FNoConfirmClose = true;
+        close();
+      }
+    } else {
+      AskPlayAgain("No more image to play. Play again from first image?");
+    }
+  } else if (win.ScriptCount() > 0 && firstID == cmd::kPlayAgainMarker) {
+    AskPlayAgain("Play again?");
+  }
+}
+
+void TfrmMain::CheckHighScore() {
+  std::int32_t lo = FProject->PiecesMin, hi = FProject->PiecesMax;
+  if (FProject->PiecesMin == -1) {
+    lo = hi = -1;
+    if (FPictureIndex >= 0 && static_cast<std::size_t>(FPictureIndex) < FProject->Pictures.size()) {
+      if (const TPieceRange* r = FProject->FindPieceRange(FProject->Pictures[static_cast<std::size_t>(FPictureIndex)]->ID)) {
+        lo = r->PiecesMin;
+        hi = r->PiecesMax;
+      }
+    }
+  }
+  std::uint8_t level = 0;
+  const bool eligible = LevelOfRange(lo, hi, level);
+  FLevel = eligible ? level : 0;
+  if (!eligible) return;
+  std::int32_t position = -1;
+  const std::int32_t time = FApplication->GameTime();
+  if (!FHighScore->IsHighScore(FLevel, time, position) || FProject->Options.Has(TProjectOption::NoHighScores)) return;
+  // The name is entered in the dialog (the HTML entry page comes with the page window).
+  TfmBestTopTen dialog(this);
+  dialog.SetName(FromCp1252(FPlayerName));
+  ExecModal(dialog);
+  FPlayerName = ToCp1252(dialog.Name());
+  FHighScore->Add({FPlayerName, time, FLevel});
+  if (FProject->HighScoreEntry.ShowHighScoresAfterEntry) ShowHighScoreTable(FLevel);
+}
+
+void TfrmMain::ShowWinDialog(std::uint8_t Level) {
+  TfrmWin win(this);
+  const QString t = FormatTime(FApplication->GameTime());
+  const std::int32_t n = FApplication->CheatCount;
+  const TVnJigsawBoard* board = FApplication->Board();
+  const std::int32_t all = board ? board->Columns * board->Rows : -1;
+  if (n == 0) {
+    win.setWindowTitle("Win");
+    win.SetBigLabel("You Win!", 36);
+  } else if (n == all) {
+    win.setWindowTitle("Auto solve complete");
+    win.SetBigLabel("Auto solve complete", 20);
+  } else {
+    win.setWindowTitle("Win with cheat");
+    win.SetBigLabel(QString("You win but you cheat %1X").arg(n), 16);
+  }
+  win.lblTime->setText("Time to complete puzzle: ");
+  win.pnlClock->setText(t);
+  ExecModal(win);
+  if (win.PrintRequested) PrintPicture();
+  if (!FProject->Options.Has(TProjectOption::NoHighScores)) ShowHighScoreTable(Level);
+}
+
+void TfrmMain::ShowHighScoreTable(std::uint8_t Level) {
+  TfmHighScore table(this);
+  std::vector<TfmHighScore::TRow> rows;
+  for (int position = 0; position < THighScore::kPlaces; ++position) {
+    const THighScoreData entry = FHighScore->Entry(Level, position);
+    if (entry.Time == -1) continue;
+    rows.push_back({position + 1, FromCp1252(entry.Name), FormatTime(entry.Time)});
+  }
+  table.SetRows(rows);
+  ExecModal(table);
+}
+
+void TfrmMain::GameLost() {
+  if (FDestroyed || !FProject) return;
+  {
+    TfrmWin lose(this);
+    lose.setWindowTitle("Lose");
+    lose.SetBigLabel("You Lose!", 36);
+    lose.lblTime->setText("Your estimated time to solve:");
+    lose.pnlClock->setText(FormatTime(FProject->TimeLimit));
+    lose.btnPrint->hide();
+    ExecModal(lose);
+  }
+  StatusPanels[2]->clear();
+  TfrmPlayAgain again(this);
+  if (ExecModal(again) == QDialog::Accepted) {
+    StartNewGame();
+  } else {
+    ClearStatus();
+    FNoConfirmClose = true;
+    close();
+  }
+}
+
+void TfrmMain::AskPlayAgain(const std::string& Message) {
+  const TModalResult answer = MessageDlg(Message, TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo);
+  FSequenceIndex = 0;
+  if (answer == TModalResult::mrYes) {
+    StartNewGame();
+  } else {
+    ClearStatus();
+    FNoConfirmClose = true;
+    close();
+  }
+}
+
+void TfrmMain::ClearStatus() {
+  if (GraphicEngine().ClientControl()) GraphicEngine().Clear(clBtnFace);
+  StatusPanels[0]->clear();
+  StatusPanels[1]->clear();
+}
+
+void TfrmMain::ChangeDifficulty() {
+  if (!FProject) return;
+  FApplication->Pause();
+  std::int32_t lo = FProject->PiecesMin, hi = FProject->PiecesMax;
+  TPieceRange* range = nullptr;
+  if (FPictureIndex >= 0 && static_cast<std::size_t>(FPictureIndex) < FProject->Pictures.size())
+    range = FProject->FindPieceRange(FProject->Pictures[static_cast<std::size_t>(FPictureIndex)]->ID);
+  if (range) {
+    lo = range->PiecesMin;
+    hi = range->PiecesMax;
+  }
+  TfrmDifficulty dialog(this);
+  dialog.SetRange(lo, hi);
+  if (ExecModal(dialog) != QDialog::Accepted) {
+    FApplication->Resume();
+    return;
+  }
+  FProject->PiecesMin = dialog.NumPiecesMin;
+  FProject->PiecesMax = dialog.NumPiecesMax;
+  if (range) {
+    range->PiecesMin = dialog.NumPiecesMin;
+    range->PiecesMax = dialog.NumPiecesMax;
+  }
+  EndGame();
+  PlayPicture();
+}
+
+// --- Saved games ----------------------------------------------------------------------------------
+
+void TfrmMain::tbxSaveClick() {
+  TVnJigsawBoard* board = FApplication->Board();
+  if (!board) return;
+  FApplication->Pause();
+  TFileDialogRequest request;
+  request.Save = true;
+  request.Title = "Save Jigsaw Data";
+  request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
+  request.DefaultSuffix = "jsw";
+  const auto answer = AskFileName(request);
+  if (!answer) {
+    FApplication->Resume();
+    return;
+  }
+  const std::string name = ToCp1252(answer->FileName);
+  try {
+    TJigsawFile file;
+    file.Columns = board->Columns;
+    file.Rows = board->Rows;
+    file.VersionStamp = FSaveVersion;
+    file.GameTime = FApplication->GameTime();
+    file.ExeName = FExePath;
+    file.PictureID = FPictureID;
+    file.Difficulty = FApplication->DifficultyIndex;
+    file.CheatCount = static_cast<std::uint16_t>(FApplication->CheatCount);
+    file.SetPieces(&board->Pieces);
+    file.SaveToFile(answer->FileName.toStdString());
+    MessageDlg("Game is successfully saved into file " + name, TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
+  } catch (const EWriteError&) {
+    MessageDlg("Write Stream Error", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return;
+  } catch (const EStreamError&) {
+    MessageDlg("Unable to save game", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return;
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
+  FApplication->Resume();
+}
+
+void TfrmMain::tbxOpenFromProjectClick() {
+  FApplication->Pause();
+  TFileDialogRequest request;
+  request.Title = "Open Jigsaw Saved Data";
+  request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
+  const auto answer = AskFileName(request);
+  if (!answer) {
+    FClosePageAfterCommand = false;
+    FApplication->Resume();
+    return;
+  }
+  const std::string file = answer->FileName.toStdString();
+  if (!std::filesystem::exists(file)) {
+    MessageDlg("File " + ToCp1252(answer->FileName) + " not found.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    FApplication->Resume();
+    return;
+  }
+  try {
+    FClosePageAfterCommand = true;
+    LoadSavedGame(file);
+    FApplication->Resume();
+  } catch (const std::exception&) {
+    // The command ends quietly; the game stays paused.
+  }
+}
+
+bool TfrmMain::LoadSavedGame(const std::string& FileName) {
+  TJigsawFile saved;
+  saved.LoadFromFile(FileName);
+  const int i = IndexOfPicture(saved.PictureID);
+  if (i == -1) {
+    MessageDlg("Unable to load JSW file. " + FileName + " was not generated by this application or" +
+                   " image used for jigsaw pieces and/or total pieces have changed. This may lead to incorrect result.",
+               TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return false;
+  }
+  FApplication->CheatCount = saved.CheatCount;
+  EndGame();
+  FPictureIndex = i;
+  SetupGame(true, &saved, i);
+  if (FTerminated || FDestroyed) return false;
+  show();
+  if (FApplication->Board()) FApplication->Start();
+  return true;
+}
+
+// --- Printing -------------------------------------------------------------------------------------
+
+void TfrmMain::PrintPicture() {
+  try {
+    const QImage picture = ImageOf(FApplication->Picture.Empty() ? FPicture : FApplication->Picture);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName("Pelmarine Tessellon");
+    if (!PrintToFile.isEmpty()) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(PrintToFile);
+    } else {
+      QPrintDialog dialog(&printer, this);
+      if (ExecModal(dialog) != QDialog::Accepted) return;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) throw EVnError("Printing could not start");
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const TRect r = FitPictureToPage(page.width(), page.height(), picture.width(), picture.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (r.Right > r.Left && r.Bottom > r.Top)
+      painter.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), picture);
+    painter.end();
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
+  }
+}
+
+}  // namespace tessellon::app
