@@ -180,6 +180,8 @@ void TQtPaintBox::SetCursor(TCursor Value) {
 
 void TQtPaintBox::NotePaintTime(double Milliseconds) { FImpl->PendingPaintMs = Milliseconds; }
 
+bool TQtPaintBox::FirstFrameReported() { return gFirstFrameShown; }
+
 int TQtPaintBox::RepaintCount() const { return FImpl->RepaintCount; }
 
 const QImage& TQtPaintBox::BufferImage() {

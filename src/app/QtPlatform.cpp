@@ -297,6 +297,12 @@ int TQtTextRasteriser::TextHeight(const std::string&, const TVnFont& Font) {
 // --- Message box ----------------------------------------------------------------------------------
 
 TModalResult TQtMessageBox::Show(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
+  // Widgets live on the GUI thread only: a worker's message is shown from there.
+  if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    TModalResult result = Buttons == TMsgDlgButtons::mbYesNo ? TModalResult::mrNo : TModalResult::mrOk;
+    MainThread().Synchronize([&] { result = Show(Text, Kind, Buttons); });
+    return result;
+  }
   QMessageBox::Icon icon = QMessageBox::Information;
   QString title;
   switch (Kind) {

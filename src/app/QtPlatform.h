@@ -63,6 +63,8 @@ public:
   // the next paintEvent prints "repaint paint=<ms> show=<ms>" to stderr, and the first one
   // "first-frame <ms>" counted from the start of the process.
   void NotePaintTime(double Milliseconds);
+  // Whether a repaint of this process has printed "first-frame" yet.
+  static bool FirstFrameReported();
   // Repaints done so far (tests wait on it).
   int RepaintCount() const;
   // Windows virtual-key code for a Qt key (0 when there is none).

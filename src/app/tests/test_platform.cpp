@@ -45,6 +45,14 @@ struct TEventLog {
   std::vector<std::string> Lines;
   std::uint16_t SwallowKey = 0;  // a key-down of this code is set to 0
 
+  // Only the key events (the pointer may enter a window as it is shown).
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& line : Lines)
+      if (line.rfind("key", 0) == 0) keys.push_back(line);
+    return keys;
+  }
+
   static std::string Button(TMouseButton B) {
     return B == TMouseButton::mbLeft ? "L" : B == TMouseButton::mbRight ? "R" : "M";
   }
@@ -277,7 +285,9 @@ TEST(QtPaintBox, MouseEventsCarryButtonShiftAndPosition) {
   QTest::mouseRelease(&box, Qt::RightButton, Qt::NoModifier, QPoint(20, 30));
   QTest::mousePress(&box, Qt::MiddleButton, Qt::NoModifier, QPoint(1, 2));
   QTest::mouseRelease(&box, Qt::MiddleButton, Qt::NoModifier, QPoint(1, 2));
-  QTest::mouseMove(&box, QPoint(50, 60));  // no button held: the moves still come
+  // No button held: the moves still come (two, as a move to where the pointer is gets dropped).
+  QTest::mouseMove(&box, QPoint(49, 59));
+  QTest::mouseMove(&box, QPoint(50, 60));
 
   const std::vector<std::string> expected{
       "down L " + std::to_string(ssShift | ssLeft) + " 5,6",
@@ -304,6 +314,7 @@ TEST(QtPaintBox, MouseEventsCarryButtonShiftAndPosition) {
   const std::string doubled = "down L " + std::to_string(ssLeft | ssDouble) + " 4,4";
   EXPECT_NE(std::find(log.Lines.begin(), log.Lines.end(), doubled), log.Lines.end()) << ::testing::PrintToString(log.Lines);
 
+  PumpEvents(0);
   log.Lines.clear();
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(box.mapToGlobal(QPoint(1, 1))));
   QApplication::sendEvent(&box, &enter);
@@ -350,7 +361,7 @@ TEST(QtPaintBox, KeysBecomeVirtualKeyCodesAndWindows1252Characters) {
     log.Lines.clear();
     QTest::sendKeyEvent(QTest::Press, &box, c.Key, c.Text, c.Modifiers);
     QTest::sendKeyEvent(QTest::Release, &box, c.Key, c.Text, c.Modifiers);
-    EXPECT_EQ(log.Lines, c.Expected) << c.Key << " " << c.Text.toStdString();
+    EXPECT_EQ(log.Keys(), c.Expected) << c.Key << " " << c.Text.toStdString();
   }
 
   // Lower and upper case give the same code; a held key repeats as key-downs only.
@@ -358,7 +369,7 @@ TEST(QtPaintBox, KeysBecomeVirtualKeyCodesAndWindows1252Characters) {
   QTest::keyClick(&box, 'z');
   QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z", true);
   QApplication::sendEvent(&box, &repeatUp);
-  EXPECT_EQ(log.Lines, (std::vector<std::string>{"keydown 90 0", "keypress 122", "keyup 90 0"}));
+  EXPECT_EQ(log.Keys(), (std::vector<std::string>{"keydown 90 0", "keypress 122", "keyup 90 0"}));
 }
 
 TEST(QtPaintBox, VirtualKeyTable) {
@@ -389,11 +400,11 @@ TEST(QtPaintBox, SwallowedAndUnknownKeys) {
   // Set to 0 by the handler: taken; the character still follows, as on Windows.
   log.SwallowKey = 'Q';
   QTest::keyClick(box, Qt::Key_Q);
-  EXPECT_EQ(log.Lines, (std::vector<std::string>{"keydown 81 0", "keypress 113", "keyup 81 0"}));
+  EXPECT_EQ(log.Keys(), (std::vector<std::string>{"keydown 81 0", "keypress 113", "keyup 81 0"}));
   // A key the game has no code for goes on to the window.
   log.Lines.clear();
   QTest::keyClick(box, Qt::Key_VolumeUp);
-  EXPECT_TRUE(log.Lines.empty());
+  EXPECT_TRUE(log.Keys().empty());
   EXPECT_EQ(parent.Keys, std::vector<int>{Qt::Key_VolumeUp});
 
   // A handler that swallows the character.
@@ -419,6 +430,8 @@ TEST(QtPaintBox, AHandlerMayDestroyTheBox) {
 // --- Paint box: statistics -----------------------------------------------------------------------------
 
 TEST(QtPaintBox, StatsLinesOnEveryRepaint) {
+  const QByteArray outside = qgetenv("TESSELLON_STATS");
+  const bool countedBefore = TQtPaintBox::FirstFrameReported();
   TQtPaintBox box(nullptr);
   box.resize(20, 20);
   box.Buffer().SetSize(20, 20);
@@ -430,20 +443,29 @@ TEST(QtPaintBox, StatsLinesOnEveryRepaint) {
   box.repaint();
   box.repaint();
   const std::string output = ::testing::internal::GetCapturedStderr();
-  qunsetenv("TESSELLON_STATS");
   EXPECT_NE(output.find("repaint paint=12.35 show="), std::string::npos) << output;
   EXPECT_NE(output.find("repaint paint=0.00 show="), std::string::npos) << output;
-  // Only this test turns the statistics on, so the process's first counted frame is here.
-  EXPECT_NE(output.find("first-frame "), std::string::npos) << output;
-  EXPECT_EQ(output.find("first-frame "), output.rfind("first-frame ")) << output;
+  // Once per process.
+  if (!countedBefore) {
+    EXPECT_NE(output.find("first-frame "), std::string::npos) << output;
+    EXPECT_EQ(output.find("first-frame "), output.rfind("first-frame ")) << output;
+  } else {
+    EXPECT_EQ(output.find("first-frame "), std::string::npos) << output;
+  }
+  EXPECT_TRUE(TQtPaintBox::FirstFrameReported());
 
+  qputenv("TESSELLON_STATS", "0");
+  EXPECT_FALSE(StatsEnabled());
   ::testing::internal::CaptureStderr();
   box.repaint();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  if (outside.isNull())
+    qunsetenv("TESSELLON_STATS");
+  else
+    qputenv("TESSELLON_STATS", outside);
 }
 
 TEST(QtPlatformTiming, MillisecondsSinceProcessStart) {
-  EXPECT_FALSE(StatsEnabled());
   const double first = MillisecondsSinceProcessStart();
   EXPECT_GT(first, 0.0);
   EXPECT_LT(first, 24.0 * 3600 * 1000);
@@ -659,6 +681,26 @@ TEST(QtMessageBox, AnswersComeFromTheModalHandler) {
     return 0;
   });
   EXPECT_EQ(boxes.Show("Click?", TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo), TModalResult::mrYes);
+
+  // From a worker: shown on the GUI thread, the answer handed back.
+  TQtMainThread hand;
+  IMainThread* before = SetMainThread(&hand);
+  std::atomic<bool> onGui{false}, done{false};
+  const std::thread::id gui = std::this_thread::get_id();
+  SetModalHandler([&](QDialog&) {
+    onGui = std::this_thread::get_id() == gui;
+    return int(QMessageBox::Yes);
+  });
+  TModalResult fromWorker = TModalResult::mrNo;
+  std::thread worker([&] {
+    fromWorker = boxes.Show("From a worker?", TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo);
+    done = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(fromWorker, TModalResult::mrYes);
+  EXPECT_TRUE(onGui.load());
+  SetMainThread(before);
   SetModalHandler(previous);
 }
 
