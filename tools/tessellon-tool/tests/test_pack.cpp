@@ -1,0 +1,770 @@
+// tessellon-tool pack: a folder's manifest packed, then dumped, reads back as the manifest said;
+// bad manifests fail with one message naming the key or file and leave no file; a packed project
+// appended to a program comes back byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "PackManifest.h"
+#include "core/ImageCodecs.h"
+
+using namespace tessellon;
+using namespace tessellon::tool;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PackDir {
+public:
+  PackDir() {
+    std::string pattern = (fs::temp_directory_path() / "tessellon_pack_XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+  }
+  ~PackDir() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
+  const fs::path& Path() const { return FPath; }
+
+private:
+  fs::path FPath;
+};
+
+std::string ReadText(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& Name, const std::vector<std::uint8_t>& Bytes) {
+  std::ofstream out(Name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+void WriteText(const std::string& Name, const std::string& Text) { WriteBytes(Name, {Text.begin(), Text.end()}); }
+
+struct ToolRun {
+  int Status;
+  std::string Out, Err;
+};
+
+ToolRun Tool(const std::string& Args) {
+  PackDir io;
+  const std::string out = io.File("out"), err = io.File("err");
+  const int raw = std::system((std::string("'") + TESSELLON_TOOL + "' " + Args + " >'" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+}
+
+std::string Q(const std::string& S) { return "'" + S + "'"; }
+
+// --- fixtures made by our own writers --------------------------------------------------------------
+
+Bitmap32 Gradient(int W, int H, int Seed) {
+  Bitmap32 b(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      b.SetPixel(x, y, Color32(std::uint8_t(x * 255 / W), std::uint8_t(y * 255 / H), std::uint8_t(Seed * 40)));
+  return b;
+}
+
+std::vector<std::uint8_t> Wav() {
+  // 8-bit mono PCM, 100 samples.
+  std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 136, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 100, 0, 0, 0};
+  for (int i = 0; i < 100; ++i) b.push_back(static_cast<std::uint8_t>(128 + (i % 20) * 4));
+  return b;
+}
+
+std::vector<std::uint8_t> Midi() {
+  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+          0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+}
+
+std::vector<std::uint8_t> Mp3() {
+  std::vector<std::uint8_t> b = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+  b.resize(64, 0);
+  return b;
+}
+
+std::uint32_t Crc(const std::vector<std::uint8_t>& B) {
+  return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), B.data(), static_cast<uInt>(B.size())));
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& Name) {
+  const std::string t = ReadText(Name);
+  return {t.begin(), t.end()};
+}
+
+json Dump(const std::string& Project) {
+  const ToolRun r = Tool("dump " + Q(Project));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  return json::parse(r.Out);
+}
+
+// --- comparing a dump with the manifest it was packed from -----------------------------------------
+
+int AsInt(const json& V) { return V.is_boolean() ? (V.get<bool>() ? 1 : 0) : V.get<int>(); }
+
+std::int32_t AsColor(const json& V) {
+  std::int32_t c = 0;
+  if (V.is_string()) {
+    EXPECT_TRUE(ParseHtmlColor(V.get<std::string>(), c));
+    return c;
+  }
+  return static_cast<std::int32_t>(V.get<std::int64_t>());
+}
+
+int CommandID(const json& V) {
+  if (V.is_number()) return V.get<int>();
+  for (const TCommandName& c : CommandNames())
+    if (V.get<std::string>() == c.Name) return c.ID;
+  ADD_FAILURE() << "unknown command " << V;
+  return -2;
+}
+
+// The single-byte text the project stores.
+std::string CpBytes(const std::string& Utf8) {
+  std::string out;
+  EXPECT_TRUE(Utf8ToCp1252(Utf8, out));
+  return out;
+}
+
+// Dump shows stored text as UTF-8 again, so a round trip gives back the manifest's text.
+std::string Cp(const std::string& Utf8) {
+  CpBytes(Utf8);
+  return Utf8;
+}
+
+std::string Hex(const std::string& Bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : Bytes) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+// A script as the manifest gives it (a command, or ID and Parameters) against the dumped one.
+void ExpectScript(const json& M, const json& D, const std::string& Where) {
+  SCOPED_TRACE(Where);
+  if (!M.is_object()) {
+    EXPECT_EQ(D["ID"], CommandID(M));
+    EXPECT_TRUE(D["Parameters"].empty());
+    return;
+  }
+  EXPECT_EQ(D["ID"], M.contains("ID") ? CommandID(M["ID"]) : -1);
+  const json params = M.value("Parameters", json::array());
+  ASSERT_EQ(D["Parameters"].size(), params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const json& p = params[i];
+    if (p.is_string()) {
+      EXPECT_EQ(D["Parameters"][i]["Kind"], 2);
+      EXPECT_EQ(D["Parameters"][i]["Data"], Hex(CpBytes(p.get<std::string>())));
+    } else if (p.is_number()) {
+      const auto v = static_cast<std::uint32_t>(p.get<std::int32_t>());
+      EXPECT_EQ(D["Parameters"][i]["Kind"], 1);
+      EXPECT_EQ(D["Parameters"][i]["Data"], Hex(std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}));
+    } else {
+      EXPECT_EQ(D["Parameters"][i]["Kind"], p["Kind"]);
+      EXPECT_EQ(D["Parameters"][i]["Data"], p["Data"]);
+    }
+  }
+}
+
+void ExpectAction(const json& M, const json& D, const std::string& Where) {
+  EXPECT_EQ(D["Caption"], M.value("Caption", "")) << Where;
+  const json scripts = M.value("Scripts", json::array());
+  ASSERT_EQ(D["Scripts"].size(), scripts.size()) << Where;
+  for (std::size_t i = 0; i < scripts.size(); ++i) ExpectScript(scripts[i], D["Scripts"][i], Where + ".Scripts");
+}
+
+void ExpectMenus(const json& M, const json& D, int ParentPlacement, int ParentID, const std::string& Where) {
+  ASSERT_EQ(D.size(), M.size()) << Where;
+  for (std::size_t i = 0; i < M.size(); ++i) {
+    const std::string w = Where + "[" + std::to_string(i) + "]";
+    const json& d = D[i];
+    EXPECT_EQ(d["ParentID"], ParentID) << w;
+    EXPECT_NE(d["ID"], 0) << w;
+    if (M[i].is_string()) {
+      EXPECT_EQ(d["Caption"], "-") << w;
+      EXPECT_EQ(d["Script"]["ID"], -1) << w;
+      EXPECT_EQ(d["Placement"], ParentPlacement >= 0 ? ParentPlacement : i == 0 ? 0 : D[i - 1]["Placement"].get<int>()) << w;
+      continue;
+    }
+    const json& m = M[i];
+    if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]) << w; }
+    EXPECT_EQ(d["Caption"], Cp(m.value("Caption", ""))) << w;
+    EXPECT_EQ(d["Name"], Cp(m.value("Name", ""))) << w;
+    EXPECT_EQ(d["Placement"], m.contains("Placement") ? m["Placement"].get<int>() : std::max(ParentPlacement, 0)) << w;
+    EXPECT_EQ(d["Visible"], m.contains("Visible") ? AsInt(m["Visible"]) : 1) << w;
+    if (m.contains("Script")) ExpectScript(m["Script"], d["Script"], w + ".Script");
+    else EXPECT_EQ(d["Script"]["ID"], -1) << w;
+    ExpectMenus(m.value("Children", json::array()), d["Children"], d["Placement"].get<int>(), d["ID"].get<int>(),
+                w + ".Children");
+  }
+}
+
+std::string BaseName(const std::string& File) {
+  std::string b = fs::path(File).stem().string();
+  return b;
+}
+
+// Every key the manifest sets, compared with the dump. Keys this function does not know fail the
+// test, so a new manifest key cannot go unchecked.
+void ExpectDumpMatches(const json& M, const json& D, const std::string& Folder) {
+  const auto file = [&](const json& Name) { return FileBytes(Folder + "/" + Name.get<std::string>()); };
+  const auto block = [&](const json& Dumped, const std::vector<std::uint8_t>& Bytes) {
+    EXPECT_EQ(Dumped["Size"], Bytes.size());
+    EXPECT_EQ(Dumped["CRC32"], Crc(Bytes));
+  };
+  std::set<std::string> checked;
+  const auto same = [&](const char* Key) {
+    if (!M.contains(Key)) return;
+    checked.insert(Key);
+    if (M[Key].is_string()) { EXPECT_EQ(D[Key], Cp(M[Key].get<std::string>())) << Key; }
+    else EXPECT_EQ(D[Key], AsInt(M[Key])) << Key;
+  };
+  for (const char* key : {"Name", "Tag", "Title", "EdgeShade", "PreviewSize", "GuideMode", "GuideAlpha", "HighScoreFile",
+                          "PictureOrder", "TimeLimited", "TimeLimit", "PiecesMin", "PiecesMax", "PrepareGame",
+                          "WindowStyle", "PlayAreaLeft", "PlayAreaTop", "PlayAreaWidth", "PlayAreaHeight",
+                          "DefaultWallpaperMode", "SoundEnabled", "WindowPosition", "FixedShapes", "NoRotation",
+                          "PieceOption", "OutlineMode", "WallpaperIndex", "SkinIndex"})
+    same(key);
+  if (M.contains("GuideColor")) {
+    checked.insert("GuideColor");
+    EXPECT_EQ(D["GuideColor"], AsColor(M["GuideColor"]));
+  }
+  if (M.contains("Options")) {
+    checked.insert("Options");
+    EXPECT_EQ(D["Options"].size(), M["Options"].size());
+    for (const json& o : M["Options"]) EXPECT_NE(std::find(D["Options"].begin(), D["Options"].end(), o), D["Options"].end()) << o;
+  }
+  if (M.contains("Language")) {
+    checked.insert("Language");
+    ASSERT_EQ(D["Language"].size(), M["Language"].size());
+    for (std::size_t i = 0; i < M["Language"].size(); ++i) EXPECT_EQ(D["Language"][i], Cp(M["Language"][i].get<std::string>()));
+  }
+  if (M.contains("Icon")) {
+    checked.insert("Icon");
+    block(D["Icon"], file(M["Icon"]));
+  }
+  if (M.contains("ThemeBitmaps")) {
+    checked.insert("ThemeBitmaps");
+    if (M["ThemeBitmaps"] == "default") { EXPECT_GT(D["ThemeBitmaps"]["Size"], 1000); }
+    else block(D["ThemeBitmaps"], file(M["ThemeBitmaps"]));
+  }
+
+  if (M.contains("Pictures")) {
+    checked.insert("Pictures");
+    const json& pics = M["Pictures"];
+    ASSERT_EQ(D["Pictures"].size(), pics.size());
+    const bool projectRange = (M.contains("PiecesMin") || M.contains("PiecesMax")) && M.value("PiecesMin", 0) >= 0;
+    std::size_t range = 0, wallpaper = 0;
+    for (std::size_t i = 0; i < pics.size(); ++i) {
+      SCOPED_TRACE("Pictures[" + std::to_string(i) + "]");
+      const json& m = pics[i];
+      const json& d = D["Pictures"][i];
+      const std::vector<std::uint8_t> bytes = file(m["File"]);
+      EXPECT_EQ(d["Name"], Cp(m.value("Name", BaseName(m["File"]))));
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      const TImageSize size = ReadImageSize(bytes.data(), bytes.size());
+      EXPECT_EQ(d["Width"], size.Width);
+      EXPECT_EQ(d["Height"], size.Height);
+      if (DetectImageFormat(bytes.data(), bytes.size()) == TImageFormat::ifJpeg) block(d, bytes);
+      const std::int64_t id = d["ID"];
+      if (m.value("Kind", "Puzzle") == "Wallpaper") {
+        EXPECT_TRUE(id != 0 && id % 65536 == 0);
+        const json& s = D["WallpaperSettings"][wallpaper++];
+        EXPECT_EQ(s["ID"], id);
+        EXPECT_EQ(s["Mode"], m.value("Mode", M.value("DefaultWallpaperMode", 0)));
+      } else {
+        EXPECT_TRUE(id >= 1 && id <= 65535);
+        const json& r = D["PieceRanges"][range++];
+        EXPECT_EQ(r["ID"], id);
+        EXPECT_EQ(r["PiecesMin"], m.value("PiecesMin", projectRange ? M.value("PiecesMin", 0) : 0));
+        EXPECT_EQ(r["PiecesMax"], m.value("PiecesMax", projectRange ? M.value("PiecesMax", 0) : 50));
+        EXPECT_EQ(r["Prepare"], m.contains("Prepare") ? AsInt(m["Prepare"]) : 0);
+      }
+    }
+    EXPECT_EQ(D["PieceRanges"].size(), range);
+    EXPECT_EQ(D["WallpaperSettings"].size(), wallpaper);
+  }
+
+  if (M.contains("Sounds")) {
+    checked.insert("Sounds");
+    const json& sounds = M["Sounds"];
+    ASSERT_EQ(D["Sounds"].size(), sounds.size());
+    ASSERT_EQ(D["SoundFormats"].size(), sounds.size());
+    std::set<std::size_t> groupsUsed;
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+      SCOPED_TRACE("Sounds[" + std::to_string(i) + "]");
+      const json& m = sounds[i];
+      const json& d = D["Sounds"][i];
+      block(d, file(m["File"]));
+      EXPECT_EQ(d["Name"], Cp(m.value("Name", BaseName(m["File"]))));
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      const std::string ext = fs::path(m["File"].get<std::string>()).extension().string();
+      const int format = ext == ".wav" ? 1 : ext == ".mid" || ext == ".midi" ? 2 : ext == ".wma" ? 3 : 4;
+      EXPECT_EQ(D["SoundFormats"][i]["ID"], d["ID"]);
+      EXPECT_EQ(D["SoundFormats"][i]["Format"], format);
+      if (!m.contains("Role")) continue;
+      const json roles = m["Role"].is_array() ? m["Role"] : json::array({m["Role"]});
+      for (const json& role : roles)
+        for (const TSoundRoleName& r : SoundRoleNames())
+          if (role == r.Name) {
+            EXPECT_EQ(D["IdGroups"][r.Group]["Values"], json::array({d["ID"]})) << role;
+            groupsUsed.insert(r.Group);
+          }
+    }
+    for (std::size_t g = 0; g < D["IdGroups"].size(); ++g)
+      if (!groupsUsed.count(g)) { EXPECT_TRUE(D["IdGroups"][g]["Values"].empty()) << "group " << g; }
+  }
+
+  if (M.contains("Menus")) {
+    checked.insert("Menus");
+    ExpectMenus(M["Menus"], D["Menus"], -1, 0, "Menus");
+  }
+  for (const char* key : {"StartScript", "ExitScript", "WinScript"})
+    if (M.contains(key)) {
+      checked.insert(key);
+      ExpectAction(M[key], D[key], key);
+    }
+  if (M.contains("ActionGroups")) {
+    checked.insert("ActionGroups");
+    ASSERT_EQ(D["ActionGroups"].size(), M["ActionGroups"].size());
+    for (std::size_t i = 0; i < M["ActionGroups"].size(); ++i) {
+      const json& m = M["ActionGroups"][i];
+      const json& d = D["ActionGroups"][i];
+      EXPECT_EQ(d["Caption"], Cp(m.value("Caption", "")));
+      ASSERT_EQ(d["Actions"].size(), m.value("Actions", json::array()).size());
+      for (std::size_t k = 0; k < d["Actions"].size(); ++k) ExpectAction(m["Actions"][k], d["Actions"][k], "ActionGroups");
+    }
+  }
+  if (M.contains("HighScoreEntry")) {
+    checked.insert("HighScoreEntry");
+    for (const auto& [key, value] : M["HighScoreEntry"].items())
+      EXPECT_EQ(D["HighScoreEntry"][key], value.is_string() ? json(Cp(value.get<std::string>())) : json(AsInt(value))) << key;
+  }
+
+  if (M.contains("SkinButtons")) {
+    checked.insert("SkinButtons");
+    ASSERT_EQ(D["SkinButtons"].size(), M["SkinButtons"].size());
+    for (std::size_t i = 0; i < M["SkinButtons"].size(); ++i) {
+      const json& m = M["SkinButtons"][i];
+      const json& d = D["SkinButtons"][i];
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      EXPECT_EQ(d["Left"], m.value("Left", 0));
+      EXPECT_EQ(d["Top"], m.value("Top", 0));
+      EXPECT_EQ(d["Command"], m.contains("Command") ? CommandID(m["Command"]) : -1);
+      const std::vector<std::uint8_t> image = file(m["Image"]);
+      const TImageSize size = ReadImageSize(image.data(), image.size());
+      EXPECT_EQ(d["Width"], size.Width);
+      EXPECT_EQ(d["Height"], size.Height);
+      for (const char* key : {"Image", "UpImage", "DownImage", "ExtraImage"})
+        EXPECT_EQ(d[key]["Size"], m.contains(key) ? size.Width * size.Height * 4 : 0) << key;
+      // Every button has an action: the given one, or one that runs its Command.
+      int actions = 0;
+      for (const json& a : D["SkinButtonActions"]) {
+        if (a["ButtonID"] != d["ID"]) continue;
+        ++actions;
+        bool given = false;
+        for (const json& ma : M.value("SkinButtonActions", json::array()))
+          if (ma["ButtonID"] == d["ID"]) {
+            given = true;
+            if (ma.contains("ID")) { EXPECT_EQ(a["ID"], ma["ID"]); }
+            if (ma.contains("Script")) ExpectScript(ma["Script"], a["Script"], "SkinButtonActions");
+          }
+        if (!given) { EXPECT_EQ(a["Script"]["ID"], d["Command"]); }
+      }
+      EXPECT_EQ(actions, 1);
+    }
+  }
+  if (M.contains("SkinButtonActions")) checked.insert("SkinButtonActions");
+  if (M.contains("Skins")) {
+    checked.insert("Skins");
+    ASSERT_EQ(D["Skins"].size(), M["Skins"].size());
+    for (std::size_t i = 0; i < M["Skins"].size(); ++i) {
+      const json& m = M["Skins"][i];
+      const json& d = D["Skins"][i];
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      EXPECT_EQ(d["Kind"], m.value("Kind", 19));
+      EXPECT_EQ(d["ButtonIDs"], m.value("ButtonIDs", json::array()));
+      for (const char* key : {"AreaLeft", "AreaTop", "AreaWidth", "AreaHeight"}) EXPECT_EQ(d[key], m.value(key, 0)) << key;
+      if (m.contains("Image")) {
+        const std::vector<std::uint8_t> image = file(m["Image"]);
+        if (DetectImageFormat(image.data(), image.size()) == TImageFormat::ifBmp) {
+          block(d["Image"], image);
+        } else {
+          // Stored as a 24-bit BMP file of the same size.
+          const TImageSize size = ReadImageSize(image.data(), image.size());
+          EXPECT_EQ(d["Image"]["Size"], 54 + ((size.Width * 3 + 3) & ~3) * size.Height);
+        }
+      }
+    }
+  }
+  if (M.contains("TimeDisplays")) {
+    checked.insert("TimeDisplays");
+    ASSERT_EQ(D["TimeDisplays"].size(), M["TimeDisplays"].size());
+    for (std::size_t i = 0; i < M["TimeDisplays"].size(); ++i) {
+      const json& m = M["TimeDisplays"][i];
+      const json& d = D["TimeDisplays"][i];
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      for (const char* key : {"SkinID", "Left", "Top", "Width", "Height", "UseBackground"})
+        if (m.contains(key)) { EXPECT_EQ(d[key], AsInt(m[key])) << key; }
+      if (m.contains("Color")) { EXPECT_EQ(d["Color"], AsColor(m["Color"])); }
+      if (m.contains("Font")) {
+        const json& f = m["Font"];
+        if (f.contains("Name")) { EXPECT_EQ(d["Font"]["Name"], Cp(f["Name"].get<std::string>())); }
+        if (f.contains("Color")) { EXPECT_EQ(d["Font"]["Color"], AsColor(f["Color"])); }
+        for (const char* key : {"Height", "Size", "Style"})
+          if (f.contains(key)) { EXPECT_EQ(d["Font"][key], f[key]) << key; }
+      }
+    }
+  }
+  if (M.contains("Banners")) {
+    checked.insert("Banners");
+    ASSERT_EQ(D["Banners"].size(), M["Banners"].size());
+    for (std::size_t i = 0; i < M["Banners"].size(); ++i) {
+      const json& m = M["Banners"][i];
+      const json& d = D["Banners"][i];
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      EXPECT_EQ(d["Name"], Cp(m.value("Name", BaseName(m["Data"]))));
+      EXPECT_EQ(d["URL"], Cp(m.value("URL", "")));
+      EXPECT_EQ(d["EventID"], m.contains("EventID") ? CommandID(m["EventID"]) : 0);
+      EXPECT_EQ(d["Script"]["ID"], d["EventID"]);
+      EXPECT_EQ(d["Interval"], m.value("Interval", 5000));
+      EXPECT_EQ(d["Left"], m.value("Left", 0));
+      EXPECT_EQ(d["Top"], m.value("Top", 0));
+      const std::vector<std::uint8_t> bytes = file(m["Data"]);
+      const TImageSize size = ReadImageSize(bytes.data(), bytes.size());
+      EXPECT_EQ(d["Width"], size.Width);
+      EXPECT_EQ(d["Height"], size.Height);
+      const TImageFormat format = DetectImageFormat(bytes.data(), bytes.size());
+      EXPECT_EQ(d["TypeData"], format == TImageFormat::ifBmp ? "tdBMP" : "tdJPG");
+      if (format != TImageFormat::ifPng) block(d["Data"], bytes);
+    }
+  }
+  if (M.contains("BannerContainers")) {
+    checked.insert("BannerContainers");
+    ASSERT_EQ(D["BannerContainers"].size(), M["BannerContainers"].size());
+    for (std::size_t i = 0; i < M["BannerContainers"].size(); ++i) {
+      const json& m = M["BannerContainers"][i];
+      const json& d = D["BannerContainers"][i];
+      if (m.contains("ID")) { EXPECT_EQ(d["ID"], m["ID"]); }
+      EXPECT_EQ(d["Name"], Cp(m.value("Name", "")));
+      for (const char* key : {"SkinID", "Left", "Top"}) EXPECT_EQ(d[key], m.value(key, 0)) << key;
+      EXPECT_EQ(d["Banners"], m.value("Banners", json::array()));
+    }
+  }
+
+  for (const auto& [key, value] : M.items()) EXPECT_TRUE(checked.count(key)) << "the test does not compare " << key;
+}
+
+json ParseManifest(const std::string& Folder) { return json::parse(ReadText(Folder + "/project.json"), nullptr, true, true); }
+
+// Packs Folder and compares the dump with its manifest; returns the packed file.
+std::string PackAndCompare(const std::string& Folder, const PackDir& Out) {
+  const std::string prj = Out.File("game.prj");
+  const ToolRun r = Tool("pack " + Q(Folder) + " -o " + Q(prj));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  ExpectDumpMatches(ParseManifest(Folder), Dump(prj), Folder);
+  return prj;
+}
+
+// A copy of the default game's folder with small pictures and sounds of our own, for builds that
+// have not made the games.
+std::string SmallDefaultGame(const PackDir& Dir) {
+  const std::string folder = Dir.File("default");
+  fs::create_directories(folder);
+  fs::copy_file(std::string(TESSELLON_SOURCE_DIR) + "/games/default/project.json", folder + "/project.json");
+  const json m = ParseManifest(folder);
+  int seed = 0;
+  for (const json& p : m["Pictures"]) WriteBytes(folder + "/" + p["File"].get<std::string>(), EncodeJpeg(Gradient(160, 120, ++seed), 80));
+  for (const json& s : m["Sounds"]) {
+    const std::string name = s["File"];
+    WriteBytes(folder + "/" + name, fs::path(name).extension() == ".mid" ? Midi() : Wav());
+  }
+  WriteBytes(folder + "/" + m["Icon"].get<std::string>(), EncodeIcon({Gradient(16, 16, 1), Gradient(32, 32, 2)}));
+  return folder;
+}
+
+}  // namespace
+
+TEST(Pack, DefaultGameReadsBackAsItsManifestSays) {
+  PackDir dir;
+  const std::string built = std::string(TESSELLON_BINARY_DIR) + "/games/default";
+  const std::string folder = fs::exists(built + "/project.json") && fs::exists(built + "/tessellon.ico") ? built : SmallDefaultGame(dir);
+  const std::string prj = PackAndCompare(folder, dir);
+
+  // What the game needs from it, beyond matching the manifest.
+  const json d = Dump(prj);
+  EXPECT_EQ(d["Title"], "Tessellon");
+  EXPECT_EQ(d["WinScript"]["Scripts"][0]["ID"], 18);
+  std::set<int> commands;
+  std::function<void(const json&)> walk = [&](const json& list) {
+    for (const json& e : list) {
+      commands.insert(e["Script"]["ID"].get<int>());
+      walk(e["Children"]);
+    }
+  };
+  walk(d["Menus"]);
+  for (const int c : {15, 1, 2, 23, 6, 27, 28, 10, 7, 24, 25, 26, 8, 21, 22, 12, 4, 5, 3}) EXPECT_TRUE(commands.count(c)) << c;
+  for (const std::size_t group : {0u, 3u, 5u, 6u, 7u, 8u, 9u}) EXPECT_EQ(d["IdGroups"][group]["Values"].size(), 1u) << group;
+  EXPECT_GE(d["TemplateLibrary"]["TemplateCount"], 1);
+  EXPECT_FALSE(d["EdgeLists"].empty());
+
+  // Packing the same folder again gives the same bytes: fresh identifiers follow the manifest.
+  const std::string again = dir.File("again.prj");
+  ASSERT_EQ(Tool("pack " + Q(folder) + " -o " + Q(again)).Status, 0);
+  EXPECT_EQ(FileBytes(again), FileBytes(prj));
+}
+
+TEST(Pack, EveryKeyReadsBackAsTheManifestSays) {
+  PackDir dir;
+  const std::string folder = dir.File("all");
+  fs::create_directories(folder + "/art");
+  WriteBytes(folder + "/art/one.jpg", EncodeJpeg(Gradient(200, 150, 1), 85));
+  WriteBytes(folder + "/art/two.png", EncodePng(Gradient(120, 90, 2)));
+  WriteBytes(folder + "/art/three.bmp", EncodeBmp(Gradient(100, 100, 3), TBmpFormat::bf24));
+  WriteBytes(folder + "/art/wall.bmp", EncodeBmp(Gradient(64, 64, 4), TBmpFormat::bf24));
+  WriteBytes(folder + "/art/wall2.jpg", EncodeJpeg(Gradient(64, 48, 5)));
+  WriteBytes(folder + "/skin.png", EncodePng(Gradient(300, 240, 6)));
+  WriteBytes(folder + "/skin.bmp", EncodeBmp(Gradient(200, 200, 7), TBmpFormat::bf24));
+  WriteBytes(folder + "/b1.png", EncodePng(Gradient(40, 20, 1)));
+  WriteBytes(folder + "/b1up.png", EncodePng(Gradient(40, 20, 2)));
+  WriteBytes(folder + "/b1down.bmp", EncodeBmp(Gradient(40, 20, 3)));
+  WriteBytes(folder + "/b1extra.jpg", EncodeJpeg(Gradient(40, 20, 4)));
+  WriteBytes(folder + "/b2.png", EncodePng(Gradient(30, 30, 5)));
+  WriteBytes(folder + "/banner.jpg", EncodeJpeg(Gradient(120, 30, 1)));
+  WriteBytes(folder + "/banner.bmp", EncodeBmp(Gradient(100, 40, 2), TBmpFormat::bf24));
+  WriteBytes(folder + "/banner.png", EncodePng(Gradient(90, 30, 3)));
+  WriteBytes(folder + "/a.wav", Wav());
+  WriteBytes(folder + "/b.midi", Midi());
+  WriteBytes(folder + "/c.mp3", Mp3());
+  WriteBytes(folder + "/d.wav", Wav());
+  WriteBytes(folder + "/game.ico", EncodeIcon({Gradient(16, 16, 1), Gradient(256, 256, 2)}));
+  ASSERT_EQ(Tool("theme -o " + Q(folder + "/theme.bin")).Status, 0);
+  WriteText(folder + "/project.json", R"({
+    /* every key a manifest takes */
+    "Name": "AllKeys", "Tag": 7, "Title": "Every Kéy – €", "Icon": "game.ico",
+    "Options": ["NoHighScores", "DragModeOff", "GuideVisible"],
+    "EdgeShade": 5, "PreviewSize": 6, "GuideMode": 1, "GuideAlpha": 128, "GuideColor": "#102030",
+    "HighScoreFile": "AllKeys.dat", "ThemeBitmaps": "theme.bin",
+    "Language": ["quit=Really quit?", "title=Ünïcode"],
+    "DefaultWallpaperMode": 1,
+    "Pictures": [
+      {"File": "art/one.jpg", "Name": "One", "ID": 12, "PiecesMin": 0, "PiecesMax": 24, "Prepare": true},
+      {"File": "art/wall.bmp", "Kind": "Wallpaper", "ID": 131072, "Mode": 2},
+      {"File": "art/two.png"},
+      {"File": "art/wall2.jpg", "Kind": "Wallpaper"},
+      {"File": "art/three.bmp", "Kind": "Puzzle", "PiecesMin": 51, "PiecesMax": 100}
+    ],
+    "WallpaperIndex": 3,
+    "PictureOrder": 2, "TimeLimited": 1, "TimeLimit": 90, "PiecesMin": 25, "PiecesMax": 50, "PrepareGame": true,
+    "Sounds": [
+      {"File": "a.wav", "Role": ["PickUp", "Turn"]},
+      {"File": "b.midi", "Name": "Tune", "ID": 512, "Role": "Music"},
+      {"File": "c.mp3", "Role": "Win"},
+      {"File": "d.wav", "ID": 9}
+    ],
+    "Menus": [
+      {"ID": 77, "Caption": "&Game", "Visible": false, "Children": [
+        {"Name": "New", "Script": {"ID": "NewGame"}},
+        "-",
+        {"Caption": "&Page", "Script": {"ID": 13, "Parameters": ["page.html", 640, {"Kind": 9, "Data": "00ff"}]},
+         "Children": [{"Caption": "Deep", "Script": 14}]}
+      ]},
+      {"Caption": "Ctx", "Placement": 1, "Script": "Pause"},
+      "-",
+      {"Caption": "Ctx2", "Placement": 1}
+    ],
+    "WindowStyle": 19, "PlayAreaLeft": 1, "PlayAreaTop": 2, "PlayAreaWidth": 300, "PlayAreaHeight": 200,
+    "SkinButtons": [
+      {"ID": 5, "Left": 10, "Top": 220, "Image": "b1.png", "UpImage": "b1up.png", "DownImage": "b1down.bmp",
+       "ExtraImage": "b1extra.jpg", "Command": "NewGame"},
+      {"Left": 60, "Top": 220, "Image": "b2.png", "Command": 3}
+    ],
+    "SkinButtonActions": [{"ID": 44, "ButtonID": 5, "Script": {"ID": "PlayPicture", "Parameters": [2]}}],
+    "Skins": [
+      {"ID": 100, "Image": "skin.png", "ButtonIDs": [5], "AreaLeft": 10, "AreaTop": 10, "AreaWidth": 280, "AreaHeight": 200},
+      {"Kind": 15, "Image": "skin.bmp"}
+    ],
+    "SkinIndex": 1,
+    "TimeDisplays": [
+      {"ID": 3, "SkinID": 100, "Left": 5, "Top": 6, "Width": 90, "Height": 20, "UseBackground": true, "Color": 255,
+       "Font": {"Name": "Sans", "Color": "#FFFFFF", "Height": -12, "Size": 9, "Style": 3}},
+      {"SkinID": 100}
+    ],
+    "SoundEnabled": false, "WindowPosition": 2, "FixedShapes": false, "NoRotation": true, "PieceOption": 3,
+    "OutlineMode": 1,
+    "Banners": [
+      {"ID": 10, "Name": "Web", "Data": "banner.jpg", "Left": 1, "Top": 2, "EventID": "OpenDocumentHidden",
+       "Interval": 3000, "URL": "https://example.org"},
+      {"Data": "banner.bmp", "EventID": 15},
+      {"ID": 12, "Data": "banner.png"}
+    ],
+    "BannerContainers": [
+      {"ID": 1, "Name": "Box", "SkinID": 100, "Left": 3, "Top": 4, "Banners": [10, 12]},
+      {"Banners": [12]}
+    ],
+    "ActionGroups": [{"Caption": "Group", "Actions": [{"Caption": "A1", "Scripts": ["Help", {"ID": 17, "Parameters": ["x"]}]}]}],
+    "StartScript": {"Caption": "Start", "Scripts": ["Sound"]},
+    "ExitScript": {"Scripts": [{"ID": "ShowPage", "Parameters": ["bye.html"]}]},
+    "WinScript": {"Caption": "Won", "Scripts": ["AskPlayAgain", "HighScores"]},
+    "HighScoreEntry": {"HighScorePageEnabled": true, "ShowHighScoresAfterEntry": 1, "HighScorePage": "entry.html",
+                       "HighScorePageWidth": 400, "HighScorePageHeight": 300}
+  })");
+  const std::string prj = PackAndCompare(folder, dir);
+  const json d = Dump(prj);
+  // Prepare and PrepareGame make piece layouts at pack time.
+  EXPECT_EQ(d["PreparedLayouts"].size(), 1u);
+  EXPECT_GT(d["SavedColumns"], 0);
+  // The banner with command 11 carries its address as the parameter.
+  EXPECT_EQ(d["Banners"][0]["Script"]["Parameters"][0]["Data"], Hex("https://example.org"));
+}
+
+TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
+  struct Case {
+    const char* Manifest;
+    const char* Message;  // what the message must name
+  };
+  const Case cases[] = {
+      {R"({"Titel": "x"})", "Titel: unknown key"},
+      {R"({"Title": 5})", "Title: must be a string"},
+      {R"({"Title": "Ω"})", "Title: holds a character"},
+      {R"({"EdgeShade": 8})", "EdgeShade: 8 is out of range"},
+      {R"({"PiecesMin": 60, "PiecesMax": 50})", "PiecesMin: is larger than PiecesMax"},
+      {R"({"TimeLimited": true})", "TimeLimit: a TimeLimited game needs"},
+      {R"({"WindowStyle": 17})", "WindowStyle: 17 is not a window style"},
+      {R"({"Options": ["Fast"]})", "Options[0]: unknown option"},
+      {R"({"Pictures": [{"File": "p.jpg"}, {"File": "p.jpg"}, {"File": "missing.jpg"}]})", "Pictures[2].File: file not found"},
+      {R"({"Pictures": [{"File": "bad.jpg"}]})", "Pictures[0].File: "},
+      {R"({"Pictures": [{"File": "s.wav"}]})", "Pictures[0].File: "},
+      {R"({"Pictures": [{"File": "p.jpg", "Mode": 1}]})", "Pictures[0].Mode: only a wallpaper"},
+      {R"({"Pictures": [{"File": "p.jpg", "ID": 70000}]})", "Pictures[0].ID: a puzzle picture's ID"},
+      {R"({"Pictures": [{"File": "p.jpg", "ID": 3}, {"File": "p.jpg", "ID": 3}]})", "Pictures[1].ID: 3 is given twice"},
+      {R"({"Pictures": [{"File": "p.jpg", "Kind": "Wallpaper", "ID": 65537}]})", "Pictures[0].ID: a wallpaper's ID"},
+      {R"({"Pictures": [{"File": "p.jpg"}], "WallpaperIndex": 0})", "WallpaperIndex: 0 is not the index of a wallpaper"},
+      {R"({"Pictures": [{"Name": "x"}]})", "Pictures[0]: a picture needs a File"},
+      {R"({"Pictures": {"File": "p.jpg"}})", "Pictures: must be an array"},
+      {R"({"Sounds": [{"File": "s.ogg"}]})", "Sounds[0].File: "},
+      {R"({"Sounds": [{"File": "p.wav"}]})", "Sounds[0].File: "},
+      {R"({"Sounds": [{"File": "s.wav", "Role": "Music"}, {"File": "s.wav", "Role": "Music"}]})", "Sounds[1].Role: role Music"},
+      {R"({"Sounds": [{"File": "s.wav", "Role": "Boom"}]})", "Sounds[0].Role: unknown role"},
+      {R"({"Icon": "p.jpg"})", "Icon: "},
+      {R"({"ThemeBitmaps": "p.jpg"})", "ThemeBitmaps: "},
+      {R"({"Menus": [{"Caption": "G", "Children": [{"Caption": "x", "Script": "Jump"}]}]})", "Menus[0].Children[0].Script: unknown command"},
+      {R"({"Menus": [{"Caption": "G", "Children": [{"Caption": "x", "Placement": 1}]}]})", "Menus[0].Children[0].Placement: must equal"},
+      {R"({"Menus": [{"Visible": true}]})", "Menus[0]: a menu entry needs"},
+      {R"({"Menus": [{"Caption": "x", "Script": 29}]})", "Menus[0].Script: 29 is out of range"},
+      {R"({"WinScript": {"Scripts": [{"ID": 18, "Parameters": [1.5]}]}})", "WinScript.Scripts[0].Parameters[0]: must be"},
+      {R"({"Language": ["no equals sign"]})", "Language[0]: must be one line"},
+      {R"({"HighScoreFile": "../scores.dat"})", "HighScoreFile: must be a plain file name"},
+      {R"({"SkinButtons": [{"Image": "p.jpg", "UpImage": "q.png"}]})", "SkinButtons[0].UpImage: must be as large"},
+      {R"({"Skins": [{"ButtonIDs": [4]}]})", "Skins[0].ButtonIDs[0]: no skin button has the ID 4"},
+      {R"({"Skins": [{"Image": "p.jpg", "AreaWidth": 500}]})", "Skins[0]: the play area reaches outside"},
+      {R"({"WindowStyle": 19})", "WindowStyle: the skinned window style 19 needs"},
+      {R"({"TimeDisplays": [{"SkinID": 9}]})", "TimeDisplays[0].SkinID: no skin has the ID 9"},
+      {R"({"Banners": [{"Data": "p.jpg", "ID": 1}], "BannerContainers": [{"Banners": [2]}]})", "BannerContainers[0].Banners[0]: no banner"},
+      {R"({"SkinButtonActions": [{"ButtonID": 3}]})", "SkinButtonActions[0].ButtonID: no skin button"},
+      {R"({"TimeDisplays": [{"SkinID": 1, "Font": {"Style": 16}}], "Skins": [{"ID": 1}]})", "TimeDisplays[0].Font.Style: 16 is out of range"},
+      {R"({"GuideColor": "red"})", "GuideColor: must be \"#RRGGBB\""},
+      {R"({"Title": "x",})", "not valid JSON"},
+      {R"([1, 2])", "(top level): must be an object"},
+  };
+  PackDir dir;
+  const std::string folder = dir.File("bad");
+  fs::create_directories(folder);
+  WriteBytes(folder + "/p.jpg", EncodeJpeg(Gradient(64, 48, 1)));
+  WriteBytes(folder + "/q.png", EncodePng(Gradient(10, 10, 1)));
+  std::vector<std::uint8_t> cut = EncodeJpeg(Gradient(64, 48, 1));
+  cut.resize(cut.size() / 2);
+  WriteBytes(folder + "/bad.jpg", cut);
+  WriteBytes(folder + "/s.wav", Wav());
+  WriteBytes(folder + "/s.ogg", Wav());
+  WriteBytes(folder + "/p.wav", EncodeJpeg(Gradient(8, 8, 1)));
+  const std::string out = dir.File("out/game.prj");
+  fs::create_directories(dir.File("out"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Manifest);
+    WriteText(folder + "/project.json", c.Manifest);
+    const ToolRun r = Tool("pack " + Q(folder) + " -o " + Q(out));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_TRUE(fs::is_empty(dir.File("out"))) << "a file was left behind";
+  }
+
+  // A folder without a manifest, and a missing template library, name what is missing.
+  fs::remove(folder + "/project.json");
+  ToolRun r = Tool("pack " + Q(folder) + " -o " + Q(out));
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("project.json"), std::string::npos) << r.Err;
+  WriteText(folder + "/project.json", "{}");
+  r = Tool("pack " + Q(folder) + " -o " + Q(out) + " --library " + Q(dir.File("none.vnpz")));
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("none.vnpz"), std::string::npos) << r.Err;
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+TEST(Pack, EmbeddedProjectExtractsAsPacked) {
+  PackDir dir;
+  const std::string folder = SmallDefaultGame(dir);
+  const std::string prj = dir.File("game.prj");
+  ASSERT_EQ(Tool("pack " + Q(folder) + " -o " + Q(prj)).Status, 0);
+  // A small stand-in for the program image.
+  std::vector<std::uint8_t> program(4000);
+  for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<std::uint8_t>(i * 7);
+  WriteBytes(dir.File("program"), program);
+  const ToolRun embed = Tool("embed --program " + Q(dir.File("program")) + " --project " + Q(prj) + " -o " + Q(dir.File("game")));
+  ASSERT_EQ(embed.Status, 0) << embed.Err;
+  const ToolRun extract = Tool("extract " + Q(dir.File("game")) + " -o " + Q(dir.File("back.prj")));
+  ASSERT_EQ(extract.Status, 0) << extract.Err;
+  EXPECT_EQ(FileBytes(dir.File("back.prj")), FileBytes(prj));
+  const std::vector<std::uint8_t> game = FileBytes(dir.File("game"));
+  ASSERT_GT(game.size(), program.size());
+  EXPECT_TRUE(std::equal(program.begin(), program.end(), game.begin()));
+}
+
+TEST(Pack, IconCommandWritesTheClassicLayout) {
+  PackDir dir;
+  WriteBytes(dir.File("p.png"), EncodePng(Gradient(300, 200, 1)));
+  const ToolRun r = Tool("icon --from " + Q(dir.File("p.png")) + " -o " + Q(dir.File("i.ico")) + " --sizes 16,48,256");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<std::uint8_t> ico = FileBytes(dir.File("i.ico"));
+  EXPECT_NO_THROW(CheckIconFile(ico, "i.ico"));
+  ASSERT_GE(ico.size(), 6u + 3 * 16);
+  EXPECT_EQ(ico[4], 3);
+  const int sides[] = {16, 48, 0};  // 0 stands for 256
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t e = 6 + 16 * static_cast<std::size_t>(i);
+    EXPECT_EQ(ico[e], sides[i]);
+    const std::size_t offset = ico[e + 12] | ico[e + 13] << 8 | ico[e + 14] << 16 | std::size_t(ico[e + 15]) << 24;
+    if (sides[i] == 0) {
+      EXPECT_EQ(ico[offset + 1], 'P');
+      const Bitmap32 big = LoadPng(ico.data() + offset, ico.size() - offset);
+      EXPECT_EQ(big.Width(), 256);
+    } else {
+      EXPECT_EQ(ico[offset], 40);  // a DIB header, height doubled for the mask
+      EXPECT_EQ(ico[offset + 8], sides[i] * 2);
+    }
+  }
+  // A picture that does not decode is refused with its name.
+  WriteBytes(dir.File("bad.png"), {0x89, 'P', 'N', 'G'});
+  const ToolRun bad = Tool("icon --from " + Q(dir.File("bad.png")) + " -o " + Q(dir.File("x.ico")));
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_NE(bad.Err.find("bad.png"), std::string::npos);
+}
