@@ -309,8 +309,8 @@ void TQtPaintBox::keyPressEvent(QKeyEvent* Event) {
     }
     if (ch == 0) swallowed = true;
   }
-  // Unused keys go on to the parent (the window's own keys).
-  Event->setAccepted(swallowed || key != 0);
+  // A key the game left alone goes on to the parent (the window's own keys).
+  Event->setAccepted(swallowed);
 }
 
 void TQtPaintBox::keyReleaseEvent(QKeyEvent* Event) {
@@ -326,7 +326,7 @@ void TQtPaintBox::keyReleaseEvent(QKeyEvent* Event) {
   }
   const TShiftState shift = ShiftStateFromQt(Event->modifiers(), Qt::NoButton);
   if (TKeyEvent handler = OnKeyUp) handler(this, key, shift);
-  Event->accept();
+  Event->setAccepted(key == 0);
 }
 
 void TQtPaintBox::contextMenuEvent(QContextMenuEvent* Event) {

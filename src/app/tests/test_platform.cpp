@@ -401,18 +401,20 @@ TEST(QtPaintBox, SwallowedAndUnknownKeys) {
   log.SwallowKey = 'Q';
   QTest::keyClick(box, Qt::Key_Q);
   EXPECT_EQ(log.Keys(), (std::vector<std::string>{"keydown 81 0", "keypress 113", "keyup 81 0"}));
-  // A key the game has no code for goes on to the window.
+  EXPECT_TRUE(parent.Keys.empty());
+  // A key the game leaves alone, or has no code for, goes on to the window.
   log.Lines.clear();
+  QTest::keyClick(box, Qt::Key_W);
   QTest::keyClick(box, Qt::Key_VolumeUp);
-  EXPECT_TRUE(log.Keys().empty());
-  EXPECT_EQ(parent.Keys, std::vector<int>{Qt::Key_VolumeUp});
+  EXPECT_EQ(log.Keys(), (std::vector<std::string>{"keydown 87 0", "keypress 119", "keyup 87 0"}));
+  EXPECT_EQ(parent.Keys, (std::vector<int>{Qt::Key_W, Qt::Key_VolumeUp}));
 
   // A handler that swallows the character.
   box->OnKeyPress = [](TObject*, char& Key) { Key = 0; };
   QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "x");
   QApplication::sendEvent(box, &press);
   EXPECT_TRUE(press.isAccepted());
-  EXPECT_EQ(parent.Keys.size(), 1u);
+  EXPECT_EQ(parent.Keys.size(), 2u);
 }
 
 TEST(QtPaintBox, AHandlerMayDestroyTheBox) {
