@@ -32,38 +32,46 @@ public:
         FPoints[k + 1] = (j - 1 + 0.15f + 0.7f * Hash01(Seed + 1, std::uint32_t(i), std::uint32_t(j))) * Cell;
       }
   }
-  // Cell index, border distance in pixels.
-  int Find(float X, float Y, float& Border) const {
+  // Cell index; its site and the distance to its border, in pixels. Written with plain pointers
+  // and comparisons: this runs for most pixels, in debug builds too.
+  int Find(float X, float Y, float& Border, float& SiteX, float& SiteY) const {
     X -= FLeft;
     Y -= FTop;
-    const int ci = std::clamp(int(X / FCell) + 1, 1, FCols - 2), cj = std::clamp(int(Y / FCell) + 1, 1, FRows - 2);
+    int ci = int(X / FCell) + 1, cj = int(Y / FCell) + 1;
+    ci = ci < 1 ? 1 : ci > FCols - 2 ? FCols - 2 : ci;
+    cj = cj < 1 ? 1 : cj > FRows - 2 ? FRows - 2 : cj;
+    const float* pts = FPoints.data();
     int best = 0;
-    float bestD = 1e30f, bx = 0, by = 0;
+    float bestD = 1e30f;
     for (int j = cj - 1; j <= cj + 1; ++j)
       for (int i = ci - 1; i <= ci + 1; ++i) {
-        const std::size_t k = (std::size_t(j) * FCols + i) * 2;
-        const float dx = FPoints[k] - X, dy = FPoints[k + 1] - Y;
+        const int idx = j * FCols + i;
+        const float dx = pts[2 * idx] - X, dy = pts[2 * idx + 1] - Y;
         const float d = dx * dx + dy * dy;
         if (d < bestD) {
           bestD = d;
-          best = j * FCols + i;
-          bx = FPoints[k];
-          by = FPoints[k + 1];
+          best = idx;
         }
       }
-    Border = 1e30f;
+    const float bx = pts[2 * best], by = pts[2 * best + 1];
+    // Sites stay within the middle 70% of their grid cells, so the neighbours that shape a cell
+    // are in the ring around it (the grid has a spare ring of sites all round).
     const int bj = best / FCols, bi = best % FCols;
-    for (int j = std::max(0, bj - 2); j <= std::min(FRows - 1, bj + 2); ++j)
-      for (int i = std::max(0, bi - 2); i <= std::min(FCols - 1, bi + 2); ++i) {
+    const int j0 = bj > 0 ? bj - 1 : 0, j1 = bj < FRows - 1 ? bj + 1 : bj;
+    const int i0 = bi > 0 ? bi - 1 : 0, i1 = bi < FCols - 1 ? bi + 1 : bi;
+    float border = 1e30f;
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) {
         const int idx = j * FCols + i;
         if (idx == best) continue;
-        const std::size_t k = std::size_t(idx) * 2;
-        const float nx = FPoints[k] - bx, ny = FPoints[k + 1] - by;
-        const float len = std::sqrt(nx * nx + ny * ny);
+        const float nx = pts[2 * idx] - bx, ny = pts[2 * idx + 1] - by;
         // Distance from the point to the bisector of the two sites.
-        const float d = ((bx + nx / 2 - X) * nx + (by + ny / 2 - Y) * ny) / len;
-        Border = std::min(Border, d);
+        const float d = ((bx + nx / 2 - X) * nx + (by + ny / 2 - Y) * ny) / std::sqrt(nx * nx + ny * ny);
+        if (d < border) border = d;
       }
+    Border = border;
+    SiteX = bx + FLeft;
+    SiteY = by + FTop;
     return best;
   }
 
@@ -78,7 +86,7 @@ Rgb GlassColour(std::uint32_t Seed, std::uint32_t Cell, int Scheme) {
                                           0x1597A5, 0xE8C840, 0xD2386C, 0x2A6FDB, 0x8CC63F};
   const float pick = Hash01(Seed, Cell, 77);
   // Each scheme leans towards a few colours, so areas of the window differ.
-  const int index = pick < 0.45f ? (Scheme * 3 + int(pick * 6.67f)) % 10 : int(Hash01(Seed, Cell, 78) * 10);
+  const int index = pick < 0.75f ? (Scheme * 3 + (pick < 0.45f ? 0 : 1)) % 10 : int(Hash01(Seed, Cell, 78) * 10);
   Rgb c = Hex(kJewels[index]);
   return Shade(c, Hash01(Seed, Cell, 79) * 0.3f - 0.12f);
 }
@@ -102,13 +110,67 @@ Rgb Stone(const NoiseTile& Noise, float X, float Y, float Block, std::uint32_t S
   const float off = (row % 2) * Block * 0.5f;
   const int col = int(std::floor((X + off) / Block));
   const float fx = (X + off) / Block - col, fy = Y / rowH - row;
+  static const Rgb kDark = Hex(0x8F8576), kLight = Hex(0xB8AE98), kMortar = Hex(0x4E473D);
   const float tint = Hash01(Seed, std::uint32_t(row), std::uint32_t(col));
-  Rgb c = Mix(Hex(0x8F8576), Hex(0xB8AE98), tint);
+  Rgb c = Mix(kDark, kLight, tint);
   c = c * (0.75f + 0.45f * Noise.Fbm(X * 0.3f, Y * 0.3f));
   const float mortar = std::min(std::min(fx, 1 - fx) * Block, std::min(fy, 1 - fy) * rowH);
-  if (mortar < Block * 0.04f) c = Hex(0x4E473D) * (0.8f + 0.4f * Noise.At(X, Y));
+  if (mortar < Block * 0.04f) c = kMortar * (0.8f + 0.4f * Noise.At(X, Y));
   else c = c * (0.85f + 0.15f * Clamp01(mortar / (Block * 0.15f)));
   return c;
+}
+
+}  // namespace
+
+namespace {
+
+// A pointed-arch window opening: straight sides below the springing line, two circle arcs above.
+struct Window {
+  float Left, Right, Top, Spring, Bottom;
+  float Rho, CL, CR;  // arc radius and the arcs' centres on the springing line
+  int Lancets;
+  bool Rose;
+
+  Window(float CX, float Span, float TopY, float BottomY, float Pointed, int LancetCount, bool WithRose)
+      : Left(CX - Span / 2), Right(CX + Span / 2), Top(TopY), Lancets(LancetCount), Rose(WithRose) {
+    const float archH = Span * std::max(0.5f, Pointed);
+    Spring = TopY + archH;
+    Bottom = std::max(BottomY, Spring + 1);
+    Rho = (archH * archH + Span * Span / 4) / Span;
+    CL = Left + Rho;
+    CR = Right - Rho;
+  }
+  // Signed distance into the opening (negative outside), pixels.
+  float Inside(float X, float Y) const {
+    if (Y >= Spring) return std::min(std::min(X - Left, Right - X), Bottom - Y);
+    const float dl = std::sqrt((X - CL) * (X - CL) + (Y - Spring) * (Y - Spring));
+    const float dr = std::sqrt((X - CR) * (X - CR) + (Y - Spring) * (Y - Spring));
+    return std::min(Rho - dl, Rho - dr);
+  }
+  float Span() const { return Right - Left; }
+  float RoseR() const { return std::min(Span() * 0.36f, (Spring - Top) * 0.44f); }
+  float RoseY() const { return Spring - (Spring - Top) * 0.44f; }
+};
+
+// The design the glass follows: the colour scheme for a piece whose site is at (X, Y).
+int DesignScheme(const Window& Win, float X, float Y, int Petals) {
+  if (Y < Win.Spring) {
+    // Arch head: rays and rings around the rose (or the apex without one).
+    const float cx = (Win.Left + Win.Right) / 2, cy = Win.Rose ? Win.RoseY() : Win.Spring;
+    const float a = std::atan2(Y - cy, X - cx) / kTau + 0.5f;
+    const float r = std::sqrt((X - cx) * (X - cx) + (Y - cy) * (Y - cy)) / (Win.Span() * 0.5f);
+    return int(a * Petals) % 2 + int(r * 3) * 2;
+  }
+  // Lancets: stacked medallions, ringed by colour.
+  const float lane = Win.Span() / Win.Lancets;
+  const int k = std::clamp(int((X - Win.Left) / lane), 0, Win.Lancets - 1);
+  const float mx = Win.Left + (k + 0.5f) * lane;
+  const float height = Win.Bottom - Win.Spring;
+  const int medallions = std::max(1, int(std::round(height / (lane * 1.2f))));
+  const float step = height / medallions;
+  const float my = Win.Spring + (std::floor((Y - Win.Spring) / step) + 0.5f) * step;
+  const float d = std::sqrt((X - mx) * (X - mx) + (Y - my) * (Y - my) * 0.7f) / (lane * 0.5f);
+  return 5 + int(d * 2.2f) * 3 + k;
 }
 
 }  // namespace
@@ -117,49 +179,57 @@ Bitmap32 DrawStainedGlass(int W, int H, std::uint32_t Seed) {
   Rng rng(Seed ^ 0x5Au);
   const NoiseTile noise(Seed ^ 0x77u);
   const float m = std::min(W, H);
-  const float left = W * 0.07f, right = W - W * 0.07f, bottom = H - H * 0.05f;
-  const float span = right - left, cx = (left + right) / 2;
-  const float topY = H * 0.04f;
-  const float archH = std::clamp(span * rng.Range(0.6f, 0.85f), span * 0.5f, (bottom - topY) * 0.6f);
-  const float springY = topY + archH;
-  const float rho = (archH * archH + span * span / 4) / span;  // radius of the two arch circles
-  const float cL = left + rho, cR = right - rho;
+  const float top = H * 0.04f, bottom = H - H * 0.05f;
   const float frame = m * 0.025f;
   const float lead = std::max(1.2f, m * 0.0055f);
 
-  // The rose sits in the arch head.
-  const float roseR = std::min(span * 0.36f, archH * 0.44f);
-  const float roseY = springY - archH * 0.44f;
+  // A tall main window; wide pictures get a narrower lancet window on each side.
+  std::vector<Window> windows;
+  const float span = std::min(W * 0.86f, (bottom - top) * rng.Range(0.7f, 0.78f));
+  windows.emplace_back(W / 2.f, span, top, bottom, rng.Range(0.62f, 0.72f), rng.Int(2, 3), true);
+  const float side = (W - span) / 2 - frame * 3;
+  if (side > W * 0.08f) {
+    const float sideSpan = side * rng.Range(0.6f, 0.75f);
+    const float sideTop = top + (bottom - top) * rng.Range(0.12f, 0.22f);
+    const float cx = frame * 1.5f + side / 2;
+    windows.emplace_back(cx, sideSpan, sideTop, bottom, 0.9f, 1, false);
+    windows.emplace_back(W - cx, sideSpan, sideTop, bottom, 0.9f, 1, false);
+  }
   const int petals = rng.Int(4, 7) * 2;
-  const int lancets = rng.Int(2, 4);
-  const float mullion = span * 0.025f;
-  const float cell = m * rng.Range(0.055f, 0.075f);
-  const Voronoi cells(left, topY, span, bottom - topY, cell, Seed);
+  const float mullion = span * 0.022f;
+  const float cell = m * rng.Range(0.05f, 0.065f);
+  const Voronoi cells(0, 0, float(W), float(H), cell, Seed);
   const int schemeBase = rng.Int(0, 9);
-  const float bars = rng.Range(0.09f, 0.13f) * (bottom - springY);
+  const float bars = rng.Range(0.09f, 0.13f) * (bottom - windows[0].Spring);
   const std::uint32_t glassSeed = Seed * 31u + 7u;
+  const float wallBlock = m * 0.12f;
 
+  const Rgb frameLight = Hex(0xCFC4AC), frameDark = Hex(0x6F6656), leadDark = Hex(0x1C1C20), leadLight = Hex(0x5A5A60);
+  const Rgb stoneDark = Hex(0x9C927E), stoneLight = Hex(0xD3C8AF);
+  int lastCell = -1;
+  const Window* lastWindow = nullptr;
+  Rgb lastGlass;
   Bitmap32 bmp(W, H);
   for (int y = 0; y < H; ++y) {
     TColor32* line = bmp.ScanLine(y);
     const float py = y + 0.5f;
     for (int x = 0; x < W; ++x) {
       const float px = x + 0.5f;
-      // Signed distance inside the window opening.
-      float inside;
-      if (py >= springY) {
-        inside = std::min(std::min(px - left, right - px), bottom - py);
-      } else {
-        const float dl = std::sqrt((px - cL) * (px - cL) + (py - springY) * (py - springY));
-        const float dr = std::sqrt((px - cR) * (px - cR) + (py - springY) * (py - springY));
-        inside = std::min(rho - dl, rho - dr);
+      const Window* win = &windows[0];
+      float inside = win->Inside(px, py);
+      for (std::size_t i = 1; i < windows.size(); ++i) {
+        const float d = windows[i].Inside(px, py);
+        if (d > inside) {
+          inside = d;
+          win = &windows[i];
+        }
       }
       if (inside < 0) {
-        Rgb c = Stone(noise, px, py, m * 0.12f, Seed);
+        Rgb c = Stone(noise, px, py, wallBlock, Seed);
         // The moulded frame around the opening, lit from above.
         if (inside > -frame) {
           const float t = -inside / frame;
-          c = Mix(Hex(0xCFC4AC), Hex(0x6F6656), t) * (0.85f + 0.3f * noise.At(px * 0.5f, py * 0.5f));
+          c = Mix(frameLight, frameDark, t) * (0.85f + 0.3f * noise.At(px * 0.5f, py * 0.5f));
           if (t > 0.45f && t < 0.55f) c = c * 0.7f;
         }
         line[x] = ToPixel(c);
@@ -167,11 +237,13 @@ Bitmap32 DrawStainedGlass(int W, int H, std::uint32_t Seed) {
       }
       const float glow = 0.8f + 0.35f * (1 - py / H) + 0.1f * std::sin(px / W * kPi);
       Rgb c;
-      float border;  // distance to the nearest lead line, pixels
-      float stone = -1e30f;  // distance into stone tracery (mullions, rose rim); >0 means in stone
+      float border;          // distance to the nearest lead line, pixels
+      float stone = -1e30f;  // distance into stone tracery (mullions, rose rim); > 0 means in stone
+      const float cx = (win->Left + win->Right) / 2;
+      const float roseR = win->RoseR(), roseY = win->RoseY();
       const float rx = px - cx, ry = py - roseY;
       const float r = std::sqrt(rx * rx + ry * ry);
-      if (r < roseR * 1.07f) {
+      if (win->Rose && r < roseR * 1.07f) {
         if (r > roseR) {
           stone = std::min(r - roseR, roseR * 1.07f - r);
           border = 0;
@@ -215,32 +287,36 @@ Bitmap32 DrawStainedGlass(int W, int H, std::uint32_t Seed) {
                          glow * 1.08f);
         }
       } else {
-        float b;
-        const int id = cells.Find(px, py, b);
+        float b, sx, sy;
+        const int id = cells.Find(px, py, b, sx, sy);
         border = std::min(b, inside);
-        int scheme = schemeBase;
-        if (py > springY) {
-          // Lancets divided by stone mullions, held by iron saddle bars.
-          const float pos = (px - left) / span * lancets;
-          const int lane = std::clamp(int(pos), 0, lancets - 1);
-          const float dm = std::min(Fract(pos), 1 - Fract(pos)) * span / lancets;
-          if (px - left > mullion && right - px > mullion) stone = mullion / 2 - dm;
-          scheme += 1 + lane + int((py - springY) / (bottom - springY) * 3) * 2;
-          const float bar = std::abs(Fract((py - springY) / bars) - 0.5f) * bars;
+        if (py > win->Spring && win->Lancets > 1) {
+          // Lancets divided by stone mullions.
+          const float pos = (px - win->Left) / win->Span() * win->Lancets;
+          const float dm = std::min(Fract(pos), 1 - Fract(pos)) * win->Span() / win->Lancets;
+          if (px - win->Left > mullion && win->Right - px > mullion) stone = mullion / 2 - dm;
+        }
+        if (py > win->Spring) {
+          // Iron saddle bars across the lights.
+          const float bar = std::abs(Fract((py - win->Spring) / bars) - 0.5f) * bars;
           border = std::min(border, std::abs(bar - bars / 2) * 2.5f);
         }
-        c = GlassLight(GlassColour(glassSeed, std::uint32_t(id), scheme % 10), noise, px, py, border, cell, glow);
+        if (id != lastCell || win != lastWindow) {  // neighbouring pixels mostly share a piece
+          lastCell = id;
+          lastWindow = win;
+          lastGlass = GlassColour(glassSeed, std::uint32_t(id), (schemeBase + DesignScheme(*win, sx, sy, petals)) % 10);
+        }
+        c = GlassLight(lastGlass, noise, px, py, border, cell, glow);
       }
       // Lead came: dark, with a soft highlight along its middle.
-      const float lw = lead;
-      if (border < lw + 1) {
-        const float cov = Clamp01(lw + 0.5f - border);
-        const Rgb leadC = Mix(Hex(0x1C1C20), Hex(0x5A5A60), Clamp01(1 - border / lw) * 0.6f);
+      if (border < lead + 1) {
+        const float cov = Clamp01(lead + 0.5f - border);
+        const Rgb leadC = Mix(leadDark, leadLight, Clamp01(1 - border / lead) * 0.6f);
         c = Mix(c, leadC, cov);
       }
       if (stone > -1) {
         const float cov = Clamp01(stone + 0.5f);
-        const Rgb sc = Mix(Hex(0x9C927E), Hex(0xD3C8AF), Clamp01(stone / (mullion * 0.5f))) *
+        const Rgb sc = Mix(stoneDark, stoneLight, Clamp01(stone / (mullion * 0.5f))) *
                        (0.85f + 0.3f * noise.At(px * 0.4f, py * 0.4f));
         c = Mix(c, sc, cov);
       }
@@ -435,6 +511,11 @@ struct Orbit {
   double Stripe;  // 0..1, the orbit's average direction: texture that varies everywhere outside
 };
 
+// The one hot loop of all the pictures: optimised even in debug builds, where it would otherwise
+// take most of a second per picture (other builds are unaffected).
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__OPTIMIZE__)
+__attribute__((optimize("O2")))
+#endif
 Orbit Escape(double Cr, double Ci) {
   double zr = 0, zi = 0, zr2 = 0, zi2 = 0;
   double sum = 0, last = 0;
@@ -487,7 +568,7 @@ std::pair<int, double> ScoreView(const FractalView& V, int W, int H) {
         lo = std::min(lo, nu);
         hi = std::max(hi, nu);
       }
-      if (inside > sub * sub / 4 || hi < 45) ++flat;
+      if (inside > sub * sub / 4 || hi < 45 || hi - lo < 4) ++flat;
     }
   return {flat, work / (gx * gy * sub * sub)};
 }
@@ -517,27 +598,31 @@ Bitmap32 DrawFractal(int W, int H, std::uint32_t Seed) {
   const float pd[3] = {base, base + rng.Range(0.1f, 0.3f), base + rng.Range(0.25f, 0.6f)};
   const float pc[3] = {1.0f, 1.0f, rng.Range(0.8f, 1.2f)};
 
+  // Colour of one sample of the plane.
+  auto colour = [&](double Px, double Py, int X, int Y) {
+    const Orbit o = Escape(best.X + Px * ca - Py * sa, best.Y + Px * sa + Py * ca);
+    if (o.Nu < 0) {
+      // Inside (or too slow to tell): deep colour with a faint weave so it is never flat.
+      const float f = Hash01(Seed, std::uint32_t(X / 3), std::uint32_t(Y / 3));
+      return Rgb{0.06f + 0.06f * f, 0.03f + 0.04f * f, 0.12f + 0.1f * f};
+    }
+    const float stripe = Clamp01((float(o.Stripe) - 0.5f) * 2.2f + 0.5f);
+    // Close to the set the count changes faster than pixels do: slow the palette down there.
+    const float nu = float(o.Nu) < 40 ? float(o.Nu) : 40 + (float(o.Nu) - 40) * 0.35f;
+    const float t = nu * cycle + stripe * 0.4f;
+    const float light = 0.5f + 0.65f * stripe;
+    return Rgb{(0.5f + 0.5f * std::cos(kTau * (pc[0] * t + pd[0]))) * light,
+               (0.5f + 0.45f * std::cos(kTau * (pc[1] * t + pd[1]))) * light,
+               (0.5f + 0.5f * std::cos(kTau * (pc[2] * t + pd[2]))) * light};
+  };
+
   Bitmap32 bmp(W, H);
   for (int y = 0; y < H; ++y) {
     TColor32* line = bmp.ScanLine(y);
     const double py = y + 0.5 - H / 2.0;
     for (int x = 0; x < W; ++x) {
       const double px = x + 0.5 - W / 2.0;
-      const Orbit o = Escape(best.X + px * ca - py * sa, best.Y + px * sa + py * ca);
-      const double nu = o.Nu;
-      Rgb c;
-      if (nu < 0) {
-        // Inside (or too slow to tell): deep colour with a faint weave so it is never flat.
-        const float f = Hash01(Seed, std::uint32_t(x / 3), std::uint32_t(y / 3));
-        c = Rgb{0.06f, 0.03f, 0.12f} + Rgb{0.06f, 0.04f, 0.1f} * f;
-      } else {
-        const float stripe = Clamp01((float(o.Stripe) - 0.5f) * 2.2f + 0.5f);
-        const float t = float(nu) * cycle + stripe * 0.4f;
-        c = {0.5f + 0.5f * std::cos(kTau * (pc[0] * t + pd[0])), 0.5f + 0.45f * std::cos(kTau * (pc[1] * t + pd[1])),
-             0.5f + 0.5f * std::cos(kTau * (pc[2] * t + pd[2]))};
-        // Brighter towards the set, so the filaments glow.
-        c = c * (0.35f + 0.8f * stripe);
-      }
+      const Rgb c = colour(px, py, x, y);
       line[x] = ToPixel(c);
     }
   }

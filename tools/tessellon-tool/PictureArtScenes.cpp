@@ -41,13 +41,32 @@ Bitmap32 DrawSunsetLake(int W, int H, std::uint32_t Seed) {
   const NoiseTile noise(Seed);
   const float m = std::min(W, H);
   const float horizon = H * rng.Range(0.58f, 0.64f);
-  const float sunX = W * rng.Range(0.3f, 0.7f), sunY = horizon - H * rng.Range(0.1f, 0.2f);
+  const float sunX = W * rng.Range(0.3f, 0.7f);
+  float sunY = horizon - H * rng.Range(0.1f, 0.2f);
   const float sunR = m * rng.Range(0.045f, 0.065f);
   const float warmth = rng.Range(0.f, 1.f);
   const Rgb skyStops[5] = {Mix(Hex(0x1B1A4E), Hex(0x2B1747), warmth), Mix(Hex(0x5B3A8C), Hex(0x8A2F6B), warmth),
                            Mix(Hex(0xD9607A), Hex(0xEA5A3D), warmth), Hex(0xF59A45), Hex(0xFFD37A)};
   const float cloudScale = 256.f / (W * rng.Range(0.5f, 0.8f));
   const float cloudOffset = rng.Range(0, 256);
+
+  // Ridges from far to near, as crest heights per column.
+  const int layers = 4;
+  std::vector<std::vector<float>> ridges(layers, std::vector<float>(static_cast<std::size_t>(W)));
+  float heights[layers];
+  for (int layer = 0; layer < layers; ++layer) {
+    const float near = float(layer) / (layers - 1);
+    heights[layer] = H * Lerp(0.3f, 0.07f, near) * rng.Range(0.8f, 1.15f);
+    const float freq = Lerp(3.f, 7.f, near) / W;
+    const std::uint32_t ridgeSeed = Seed * 13u + std::uint32_t(layer) * 101u;
+    for (int x = 0; x < W; ++x) {
+      const float f = Fbm1(ridgeSeed, x * freq + layer * 17.f, 6);
+      const float ridged = 1 - std::abs(2 * f - 1);  // sharp crests
+      ridges[layer][std::size_t(x)] = horizon - heights[layer] * (0.35f + 0.65f * Lerp(f, ridged, 0.6f));
+    }
+  }
+  // The sun sinks towards the far crest but stays mostly in view.
+  sunY = std::min(sunY, ridges[0][std::size_t(std::clamp(int(sunX), 0, W - 1))] - sunR * rng.Range(-0.3f, 0.6f));
 
   Bitmap32 bmp(W, H);
   const int skyRows = std::min(H, int(std::ceil(horizon)) + 1);
@@ -78,36 +97,47 @@ Bitmap32 DrawSunsetLake(int W, int H, std::uint32_t Seed) {
     }
   }
 
-  // Ridges from far to near; each is a column of heights with rock texture, rim light and mist.
-  const int layers = 4;
-  std::vector<float> tops(static_cast<std::size_t>(W));
+  // The ridges, with rock texture, rim light and mist.
   for (int layer = 0; layer < layers; ++layer) {
     const float near = float(layer) / (layers - 1);
-    const float height = H * Lerp(0.3f, 0.07f, near) * rng.Range(0.8f, 1.15f);
-    const float freq = Lerp(3.f, 7.f, near) / W;
-    const std::uint32_t ridgeSeed = Seed * 13u + std::uint32_t(layer) * 101u;
-    for (int x = 0; x < W; ++x) {
-      const float f = Fbm1(ridgeSeed, x * freq + layer * 17.f, 6);
-      const float ridged = 1 - std::abs(2 * f - 1);  // sharp crests
-      tops[std::size_t(x)] = horizon - height * (0.35f + 0.65f * Lerp(f, ridged, 0.6f));
-    }
+    const float height = heights[layer];
+    const std::vector<float>& tops = ridges[layer];
     const Rgb haze = Ramp(skyStops, 5, 0.85f);
-    const Rgb body = Mix(Mix(Hex(0x6E4A7E), haze, 0.35f), Hex(0x1A1630), near);
+    static const std::uint32_t kBodies[] = {0x9A86B4, 0x7D5A86, 0x4A3A6E, 0x1E2436};
+    const Rgb body = Mix(Hex(kBodies[layer]), haze, 0.15f);
     const Rgb rim = Mix(Hex(0xFFB07A), Hex(0xE8704A), near);
+    const float snowLine = horizon - height * rng.Range(0.68f, 0.78f);
+    // Slopes that face the sun catch its light. Faces follow spurs running down from the crest
+    // at a slant, so the light is looked up along that slant.
+    const int reach = std::max(2, W / 40);
+    std::vector<float> slopes(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x)
+      slopes[std::size_t(x)] = (tops[std::size_t(std::min(W - 1, x + reach))] - tops[std::size_t(std::max(0, x - reach))]) / reach;
     for (int x = 0; x < W; ++x) {
       const float top = tops[std::size_t(x)];
-      const float slope = tops[std::size_t(std::min(W - 1, x + 1))] - tops[std::size_t(std::max(0, x - 1))];
-      // Slopes that face the sun catch its light.
-      const float facing = Clamp01(0.5f + (x < sunX ? slope : -slope) * 0.6f);
       const int y0 = std::max(0, int(std::floor(top)));
       for (int y = y0; y < skyRows && y < H; ++y) {
         const float cov = Clamp01(y + 1 - top);
         const float depth = (y - top) / std::max(1.f, horizon - top);
-        const float rock = noise.Fbm(x * 0.06f + layer * 50, y * 0.11f);
-        Rgb c = body * (0.75f + 0.5f * rock);
-        c = Mix(c, rim, facing * (1 - SmoothStep(0.f, 0.35f, depth)) * Lerp(0.55f, 0.3f, near));
-        if (layer == 0 && depth < 0.12f + 0.1f * rock) c = Mix(c, Hex(0xF6D2C8), 0.7f * (1 - near));  // snow
-        c = Mix(c, haze, SmoothStep(0.45f, 1.f, depth) * Lerp(0.55f, 0.25f, near));  // mist in the valley
+        // Left of the sun, faces turned right are lit, and the other way round; blended across.
+        const int spur = int((y - top) * 0.8f);
+        const float litLeft = Clamp01(0.5f + 2.5f * slopes[std::size_t(std::max(0, x - spur))]);
+        const float litRight = Clamp01(0.5f - 2.5f * slopes[std::size_t(std::min(W - 1, x + spur))]);
+        const float facing = Lerp(litLeft, litRight, SmoothStep(sunX - W * 0.1f, sunX + W * 0.1f, float(x)));
+        // Rock strata run at a slant; gullies run down the slope.
+        const float rock = noise.Fbm(x * 0.05f + y * 0.03f + layer * 50, y * 0.12f);
+        const float gully = noise.At(x * 0.15f + layer * 31, y * 0.05f);
+        Rgb c = body * (0.7f + 0.45f * rock + 0.1f * (gully - 0.5f));
+        c = Mix(c, rim, facing * (0.6f + 0.4f * rock) * (1 - SmoothStep(0.f, 0.4f, depth)) * Lerp(0.6f, 0.3f, near));
+        // Snow on the far peaks, its edge broken by the rock and by gullies.
+        const float snowEdge = snowLine + height * (0.25f * (rock - 0.5f) + 0.3f * (gully - 0.5f));
+        if (layer == 0 && y < snowEdge) {
+          const Rgb snow = Mix(Hex(0xB9A3C8), Hex(0xFFE0CC), facing);
+          c = Mix(c, snow * (0.85f + 0.25f * rock), 0.85f * Clamp01((snowEdge - y) / 3));
+        }
+        // Wisps of mist in the valley.
+        const float mist = SmoothStep(0.5f, 1.f, depth) * (0.5f + noise.At(x * 0.01f + layer * 70, y * 0.2f));
+        c = Mix(c, haze, Clamp01(mist * Lerp(0.4f, 0.25f, near)));
         Blend(bmp, x, y, c, cov);
       }
     }
@@ -133,9 +163,9 @@ Bitmap32 DrawSunsetLake(int W, int H, std::uint32_t Seed) {
       }
     }
   }
-  for (int x = 0; x < W; ++x)  // the shore line itself
+  for (int x = 0; x < W; ++x)  // the shore line itself, a thin uneven strip
     for (int y = int(horizon) - 1; y <= int(horizon) + 1; ++y)
-      Blend(bmp, x, y, Hex(0x141012) * (0.7f + 0.6f * noise.At(x * 0.3f, 3)), 0.85f);
+      Blend(bmp, x, y, Hex(0x241A20) * (0.7f + 0.8f * noise.At(x * 0.3f, 3)), y == int(horizon) ? 0.7f : 0.35f);
 
   // The lake mirrors everything above, broken up by ripples; the sun lays a glittering path.
   const int lakeTop = int(horizon) + 2;
