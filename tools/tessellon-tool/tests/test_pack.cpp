@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -322,12 +323,17 @@ void ExpectDumpMatches(const json& M, const json& D, const std::string& Folder) 
       EXPECT_EQ(D["SoundFormats"][i]["Format"], format);
       if (!m.contains("Role")) continue;
       const json roles = m["Role"].is_array() ? m["Role"] : json::array({m["Role"]});
-      for (const json& role : roles)
-        for (const TSoundRoleName& r : SoundRoleNames())
-          if (role == r.Name) {
-            EXPECT_EQ(D["IdGroups"][r.Group]["Values"], json::array({d["ID"]})) << role;
-            groupsUsed.insert(r.Group);
-          }
+      // The groups the game looks each sound event up in (written out here, not taken from the
+      // packer, so that a wrong table there is caught).
+      static const std::map<std::string, std::size_t> kGroups = {{"Music", 0}, {"Preview", 3}, {"TimeOut", 5},
+                                                                 {"Win", 6},   {"Join", 7},    {"Turn", 8},
+                                                                 {"PickUp", 9}};
+      for (const json& role : roles) {
+        ASSERT_TRUE(kGroups.count(role.get<std::string>())) << role;
+        const std::size_t group = kGroups.at(role.get<std::string>());
+        EXPECT_EQ(D["IdGroups"][group]["Values"], json::array({d["ID"]})) << role;
+        groupsUsed.insert(group);
+      }
     }
     for (std::size_t g = 0; g < D["IdGroups"].size(); ++g)
       if (!groupsUsed.count(g)) { EXPECT_TRUE(D["IdGroups"][g]["Values"].empty()) << "group " << g; }
