@@ -430,14 +430,16 @@ std::vector<std::uint8_t> ComposeMidiTune(std::uint32_t Seed) {
     bass.Note(2, t0 + 3 * kTicksPerQuarter, kTicksPerQuarter - 30, next + (next > bassRoot ? -1 : 2), 58);
   }
 
-  // Melody: two-bar phrases, the first one coming back varied, the last bar a held cadence note.
+  // Melody: two-bar phrases in the order A B A C A, then a bar of B and a held cadence note. Each
+  // phrase starts from its own note, so a phrase that comes back is heard again.
   static const int kRhythms[][6] = {{2, 2, 2, 2, 0, 0}, {3, 1, 2, 2, 0, 0}, {4, 2, 2, 0, 0, 0}, {2, 1, 1, 4, 0, 0},
                                     {6, 2, 0, 0, 0, 0}, {1, 1, 2, 2, 2, 0}, {2, 2, 4, 0, 0, 0}, {3, 3, 2, 0, 0, 0}};
   struct MelodyNote {
     int Offset, Length;  // eighths within the bar
     int Step;            // scale-degree movement from the previous note
   };
-  std::vector<MelodyNote> phrases[2];
+  std::vector<MelodyNote> phrases[3];
+  int starts[3];
   for (auto& phrase : phrases) {
     for (int bar = 0; bar < 2; ++bar) {
       const int* rhythm = kRhythms[r.Int(0, 7)];
@@ -449,19 +451,22 @@ std::vector<std::uint8_t> ComposeMidiTune(std::uint32_t Seed) {
       }
     }
   }
-  int degree = 4 + r.Int(0, 3);  // start somewhere in the middle of the range
+  for (int& start : starts) start = 1 + r.Int(0, 5);  // somewhere in the middle of the range
+  static const int kOrder[kBars / 2] = {0, 1, 0, 2, 0, 1};
+  int degree = 0;
   for (int pair = 0; pair < kBars / 2; ++pair) {
+    degree = starts[kOrder[pair]];
     const bool last = pair == kBars / 2 - 1;
-    const auto& phrase = phrases[pair % 3 == 1 ? 1 : 0];
+    const auto& phrase = phrases[kOrder[pair]];
     for (const MelodyNote& n : phrase) {
       if (last && n.Offset >= 8) break;
-      degree = std::clamp(degree + n.Step, 0, 11);
+      degree = std::clamp(degree + n.Step, 0, 9);  // an octave above the chords, up to the third
       // On the strong beats, fall onto a tone of the chord underneath.
       const int bar = pair * 2 + n.Offset / 8;
       const int chordRoot = prog[bar % 4];
       if (n.Offset % 4 == 0) {
         int best = degree, bestDist = 99;
-        for (int d = 0; d <= 11; ++d) {
+        for (int d = 0; d <= 9; ++d) {
           const int rel = ((d - chordRoot) % 7 + 7) % 7;
           if ((rel == 0 || rel == 2 || rel == 4) && std::abs(d - degree) < bestDist) {
             best = d;
@@ -471,11 +476,11 @@ std::vector<std::uint8_t> ComposeMidiTune(std::uint32_t Seed) {
         degree = best;
       }
       const std::uint32_t at = pair * 2 * kBar + n.Offset * kEighth;
-      melody.Note(0, at, n.Length * kEighth - 24, pitch(root, degree), 72 + r.Int(0, 14));
+      melody.Note(0, at, n.Length * kEighth - 24, pitch(root + 12, degree), 72 + r.Int(0, 14));
     }
     if (last) {
       // Hold the fifth of the key over the final V chord: it leads straight back to the start.
-      melody.Note(0, (kBars - 1) * kBar, kBar * 3 / 4, pitch(root, 4), 70);
+      melody.Note(0, (kBars - 1) * kBar, kBar * 3 / 4, pitch(root + 12, 4), 70);
     }
   }
 
