@@ -181,7 +181,7 @@ Bitmap32 DrawStainedGlass(int W, int H, std::uint32_t Seed) {
   const float m = std::min(W, H);
   const float top = H * 0.04f, bottom = H - H * 0.05f;
   const float frame = m * 0.025f;
-  const float lead = std::max(1.2f, m * 0.0055f);
+  const float lead = std::max(0.7f, m * 0.0055f);
 
   // A tall main window; wide pictures get a narrower lancet window on each side.
   std::vector<Window> windows;
@@ -197,7 +197,7 @@ Bitmap32 DrawStainedGlass(int W, int H, std::uint32_t Seed) {
   }
   const int petals = rng.Int(4, 7) * 2;
   const float mullion = span * 0.022f;
-  const float cell = m * rng.Range(0.05f, 0.065f);
+  const float cell = std::max(5.f, m * rng.Range(0.05f, 0.065f));
   const Voronoi cells(0, 0, float(W), float(H), cell, Seed);
   const int schemeBase = rng.Int(0, 9);
   const float bars = rng.Range(0.09f, 0.13f) * (bottom - windows[0].Spring);

@@ -241,6 +241,7 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
   const Rgb skyTop = Mix(Hex(0x2E5FB8), Hex(0x3B7BD1), rng.Uniform());
   const Rgb skyLow = Mix(Hex(0xCFE3F2), Hex(0xF7DCC0), rng.Range(0.2f, 0.8f));
   const float cloudScale = 256.f / (W * rng.Range(0.45f, 0.7f));
+  const float riverX = rng.Range(-40.f, 40.f), riverPhase = rng.Range(0.f, 6.3f);
 
   Bitmap32 bmp(W, H);
   for (int y = 0; y < H; ++y) {
@@ -288,7 +289,21 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
       const float fv = Fract(v / rowSize), fu = Fract(cu);
       const float hedge = std::min(std::min(fv, 1 - fv) * rowSize, std::min(fu, 1 - fu) * colSize);
       const float hedgeW = 1.2f + 1.2f * noise.At(u * 0.4f, v * 0.4f) + footprint * 0.5f;
+      if (field % 9 == 8) {  // an orchard: rows of round tree tops
+        const float ou = Fract(u / 4.5f) - 0.5f, ov = Fract(v / 4.5f) - 0.5f;
+        const float tree = Clamp01((0.32f - std::sqrt(ou * ou + ov * ov)) * 4.5f / std::max(0.3f, footprint));
+        c = Mix(c, Hex(0x3E6B2A) * (0.8f + 0.4f * (0.5f - ov)), tree * Clamp01(2.5f - footprint));
+      }
       if (hedge < hedgeW) c = Mix(Hex(0x2F4F23), Hex(0x476B2E), noise.At(u * 0.9f, v * 0.9f)) * 0.85f;
+      // A river winding away towards the horizon, edged with a darker bank.
+      const float bend = riverX + 28 * std::sin(wz * 0.012f + riverPhase) + 9 * std::sin(wz * 0.037f + riverPhase * 2);
+      const float fromRiver = std::abs(wx - bend);
+      const float riverW = 5 + footprint * 0.6f;
+      if (fromRiver < riverW * 1.35f) {
+        const float ripple = noise.At(wx * 0.5f, wz * 0.12f);
+        const Rgb water = Mix(Mix(skyLow, skyTop, 0.45f), Hex(0xFFFFFF), Clamp01((ripple - 0.62f) * 3)) * (0.85f + 0.2f * ripple);
+        c = fromRiver < riverW ? water : Mix(Hex(0x4A5A2A), Hex(0x6B5A3A), ripple);
+      }
       c = Mix(c, Mix(skyLow, Hex(0x9FB7C9), 0.5f), haze * 0.75f);
       line[x] = ToPixel(c);
     }
@@ -305,6 +320,7 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
 
   // Balloons: far (small) ones first, spread so they rarely hide each other.
   std::vector<Balloon> balloons;
+  const int firstDesign = rng.Int(0, 5);
   const int count = rng.Int(5, 8);
   for (int tries = 0; tries < 200 && int(balloons.size()) < count; ++tries) {
     Balloon b;
@@ -317,7 +333,7 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
       if (std::sqrt(dx * dx + dy * dy) < (o.R + b.R) * 1.05f) clear = false;
     }
     if (!clear) continue;
-    b.Design = rng.Int(0, 3);
+    b.Design = (firstDesign + int(balloons.size())) % 6;  // every balloon looks different
     const float hue = rng.Uniform();
     b.Colours[0] = Hsv(hue, rng.Range(0.7f, 0.95f), rng.Range(0.85f, 1.f));
     b.Colours[1] = Hsv(hue + rng.Range(0.3f, 0.6f), rng.Range(0.6f, 0.95f), rng.Range(0.8f, 1.f));
@@ -380,9 +396,20 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
               break;
             }
             case 2: c = Hsv(float(gore) / 7.f + b.Turn, 0.8f, 0.95f); break;
-            default: {
+            case 3: {
               const int band = int(std::floor((v + 1) * 3.5f));
               c = b.Colours[(gore + band) % 3];
+              break;
+            }
+            case 4: {  // spiralling stripes
+              const int twist = int(std::floor(g + v * 3));
+              c = b.Colours[twist % 3];
+              break;
+            }
+            default: {  // one colour with a crown and a broad band of the other two
+              c = b.Colours[0];
+              if (v < -0.55f) c = b.Colours[1];
+              if (v > 0.1f && v < 0.45f) c = (gore % 2) ? b.Colours[2] : b.Colours[1];
               break;
             }
           }
