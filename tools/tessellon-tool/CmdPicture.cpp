@@ -1,6 +1,7 @@
 // picture: draws one of our own pictures for the default puzzles and writes it as JPEG, PNG or BMP
 // (chosen by the output's extension).
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iostream>
