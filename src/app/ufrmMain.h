@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,8 @@ private:
   std::unique_ptr<TQtPopupMenu> FPopup;
   // The owner the application's sound players are told about.
   std::unique_ptr<TComponent> FMainFormComponent;
+  // Keys given to menu-bar items so far (each key goes to one item).
+  std::set<QString> FUsedShortcuts;
 };
 
 }  // namespace tessellon::app

@@ -94,9 +94,6 @@ void TfrmMain::BuildMenu(std::uint8_t Placement, QWidget* Root, const TMenuList&
   auto* bar = qobject_cast<QMenuBar*>(Root);
   auto* menu = qobject_cast<QMenu*>(Root);
   if (!bar && !menu) return;
-  std::set<QKeySequence> used;
-  for (QAction* a : (bar ? bar->actions() : menu->actions()))
-    for (const QKeySequence& k : a->shortcuts()) used.insert(k);
 
   for (const auto& record : Records) {
     if (!record || record->Placement != Placement) continue;
@@ -124,6 +121,7 @@ void TfrmMain::BuildMenu(std::uint8_t Placement, QWidget* Root, const TMenuList&
     action->setVisible(record->Visible != 0);
     if (script) {
       const std::int32_t id = script->ID();
+      action->setData(id);
       auto sender = std::make_shared<TMenuItemSender>(action);
       connect(action, &QAction::triggered, this, [this, script, sender] { RunMenuScript(script, sender); });
       if (IsToggle(id)) {
@@ -131,10 +129,10 @@ void TfrmMain::BuildMenu(std::uint8_t Placement, QWidget* Root, const TMenuList&
         action->setChecked(id == cmd::kSound ? FApplication->SoundOn() : false);
       }
       // Shortcuts only on the menu bar, and each key to one item.
-      if (bar || FToolbar->isAncestorOf(Root)) {
+      if (Placement == 0) {
         QList<QKeySequence> keys;
         for (const QKeySequence& k : ShortcutsOf(id))
-          if (used.insert(k).second) keys << k;
+          if (FUsedShortcuts.insert(k.toString()).second) keys << k;
         if (!keys.isEmpty()) {
           action->setShortcuts(keys);
           action->setShortcutContext(Qt::WindowShortcut);
@@ -176,6 +174,7 @@ void TfrmMain::RebuildContextMenu() {
 void TfrmMain::BuildMenuBar() {
   if (FProject && !FProject->Menus.empty()) {
     ClearMenu(FToolbar);
+    FUsedShortcuts.clear();
     BuildMenu(0, FToolbar, FProject->Menus, true);
   }
   FContextMenu->addSeparator();

@@ -29,6 +29,7 @@
 #include "data/uExecData.h"
 #include "gui/uVnBufferGraphicEngine.h"
 #include "jigsaw/uTemplateGenerator.h"
+#include "jigsaw/uVnPieceServices.h"
 #include "services/uVnConfig.h"
 
 namespace tessellon::app::test {
@@ -82,6 +83,11 @@ protected:
       FileAnswers.erase(FileAnswers.begin());
       return answer;
     });
+    // The full template library beside the "program", as the game keeps it.
+    const std::string library = FHomePath + "/all.vnpz";
+    TMemoryStream(TestLibraryBlock()).SaveToFile(library);
+    FOldServices = ProjectSaveServices();
+    InstallPieceServices(library);
     // A stand-in for the program file: the builder only strips and appends bytes.
     FakeExe = FHomePath + "/fake-game";
     std::ofstream(FakeExe, std::ios::binary) << std::string("\x7f" "ELF fake program image for the tests", 38);
@@ -94,6 +100,7 @@ protected:
     SetModalHandler(std::move(FOldModal));
     TfrmMain::SetDefaultTerminateHook(std::move(FOldTerminate));
     SetGraphicEngine(FPreviousEngine);
+    SetProjectSaveServices(FOldServices);
     FPlatform.reset();
     qputenv("HOME", FOldHome);
     qputenv("XDG_CONFIG_HOME", FOldConfig);
@@ -203,6 +210,7 @@ private:
   TfrmMain::TTerminateHook FOldTerminate;
   TModalHandler FOldModal;
   TFileDialogHandler FOldFile;
+  TProjectSaveServices FOldServices;
 };
 
 }  // namespace tessellon::app::test
