@@ -1,5 +1,7 @@
 #include "app/ModalHost.h"
 
+#include <chrono>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QStringList>
@@ -15,10 +17,22 @@ TFileDialogHandler& FileHandler() {
   static TFileDialogHandler handler;
   return handler;
 }
+double gModalWaitMs = 0.0;
+
+// Adds the lifetime of the object to the modal wait.
+struct TWaitClock {
+  std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
+  ~TWaitClock() {
+    gModalWaitMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Started).count();
+  }
+};
 }  // namespace
+
+double ModalWaitMilliseconds() { return gModalWaitMs; }
 
 int ExecModal(QDialog& Dialog) {
   if (ModalHandler()) return ModalHandler()(Dialog);
+  TWaitClock clock;
   return Dialog.exec();
 }
 
@@ -50,6 +64,7 @@ QString QtFilterFromGameFilter(const QString& Filter) {
 
 std::optional<TFileDialogAnswer> AskFileName(const TFileDialogRequest& Request) {
   if (FileHandler()) return FileHandler()(Request);
+  TWaitClock clock;
   QFileDialog dialog(nullptr, Request.Title);
   dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

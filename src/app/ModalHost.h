@@ -38,6 +38,10 @@ std::optional<TFileDialogAnswer> AskFileName(const TFileDialogRequest& Request);
 using TFileDialogHandler = std::function<std::optional<TFileDialogAnswer>(const TFileDialogRequest&)>;
 TFileDialogHandler SetFileDialogHandler(TFileDialogHandler Handler);
 
+// Wall time spent so far inside modal dialogs and file dialogs shown to the player (not those a
+// handler answered): the start-up figures leave out the time the player took to choose.
+double ModalWaitMilliseconds();
+
 // "Name|*.ext|Name2|*.ext2" -> Qt's "Name (*.ext);;Name2 (*.ext2)" list, one entry per pair.
 QString QtFilterFromGameFilter(const QString& Filter);
 

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "app/ModalHost.h"
 #include "app/QtPlatform.h"
 
 namespace tessellon::app {
@@ -219,6 +220,8 @@ void TQtPaintBox::paintEvent(QPaintEvent* Event) {
     if (!gFirstFrameShown) {
       gFirstFrameShown = true;
       std::fprintf(stderr, "first-frame %.2f\n", MillisecondsSinceProcessStart());
+      // The part of it the player spent in dialogs (choosing the first picture, ...).
+      std::fprintf(stderr, "first-frame-wait %.2f\n", ModalWaitMilliseconds());
     }
     std::fflush(stderr);
   }
