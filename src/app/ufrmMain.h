@@ -204,6 +204,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
 private:
   void CreateWindowParts();
@@ -212,6 +213,7 @@ private:
   // The client size the paint box gets (the image area once the layout has run).
   QSize PlayAreaSize();
   void SizeSurface(QSize Client);
+  void FitFrameToWorkArea();
   // Shows a message box of the error's text, as the framework's default handler would.
   void ShowError(const std::exception& E);
   bool Running() const;
@@ -225,6 +227,7 @@ private:
   std::string FExePath;
   bool FTerminated = false;
   bool FDestroyed = false;
+  bool FFitFrameToWorkArea = false;
   TfrmProgressInfo* FProgress = nullptr;
   std::unique_ptr<TQtPopupMenu> FPopup;
   // The owner the application's sound players are told about.

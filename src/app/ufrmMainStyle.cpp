@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/ufrmMain.h"
 #include "gui/uVnGUIWorkspace.h"
@@ -48,7 +49,7 @@ QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3b4150, s
 QMenuBar::item { background: transparent; padding: 5px 12px; border-radius: 4px; }
 QMenuBar::item:selected { background: rgba(224, 123, 57, 0.35); color: #ffffff; }
 QMenuBar::item:pressed { background: #e07b39; color: #1c1f26; }
-QMenu { background: #2b303b; color: #e5e9f0; border: 1px solid #e07b39; border-radius: 6px; padding: 5px 0px; }
+QMenu { background: #2b303b; color: #e5e9f0; border: 1px solid #e07b39; padding: 5px 0px; }
 QMenu::item { padding: 6px 30px 6px 26px; margin: 0px 4px; border-radius: 4px; }
 QMenu::item:selected { background: #e07b39; color: #1c1f26; }
 QMenu::item:disabled { color: #6b7280; }
@@ -113,6 +114,8 @@ void TfrmMain::ApplyTheme() {
     StatusBar1->show();
   }
   BuildMenuBar();
+  // An empty bar would only be a stripe across the window.
+  FToolbar->setVisible(!FToolbar->actions().isEmpty());
 }
 
 void TfrmMain::ApplyPlacement(std::uint8_t Position) {
@@ -159,6 +162,8 @@ void TfrmMain::ApplyWindowStyle() {
     const QRect area = screen->availableGeometry();
     if (isMaximized() || isFullScreen()) showNormal();
     setGeometry(area);
+    FFitFrameToWorkArea = true;
+    if (isVisible()) FitFrameToWorkArea();
   }
   // No banners yet: the strip stays hidden.
   pnlBanner->hide();
@@ -194,6 +199,25 @@ void TfrmMain::PlayAreaResized() {
   FApplication->Board()->SetSize(client.width(), client.height());
   FApplication->BoardRect = TRect{0, 0, client.width(), client.height()};
   workspace->RepaintAll();
+}
+
+void TfrmMain::FitFrameToWorkArea() {
+  if (!FFitFrameToWorkArea || isMaximized() || isFullScreen()) return;
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The window manager's frame is known once the window is on screen: the frame, not the client
+  // area, is what covers the work area.
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  const QRect wanted = screen->availableGeometry() - margins;
+  if (wanted.isValid() && wanted != client) setGeometry(wanted);
+}
+
+void TfrmMain::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (FFitFrameToWorkArea) QTimer::singleShot(50, this, [this] { FitFrameToWorkArea(); });
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
