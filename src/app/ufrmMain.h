@@ -214,6 +214,7 @@ private:
   QSize PlayAreaSize();
   void SizeSurface(QSize Client);
   void FitFrameToWorkArea();
+  void FocusPlayArea();
   // Shows a message box of the error's text, as the framework's default handler would.
   void ShowError(const std::exception& E);
   bool Running() const;

@@ -120,6 +120,12 @@ void TfrmMain::PlayPicture() {
   if (FTerminated || FDestroyed) return;
   if (!FCreating || isVisible()) show();
   if (FApplication->Board()) FApplication->Start();
+  FocusPlayArea();
+}
+
+void TfrmMain::FocusPlayArea() {
+  // The board's keys (mark all, clear marks, Esc) go to the paint box.
+  if (auto* widget = dynamic_cast<QWidget*>(GraphicEngine().ClientControl())) widget->setFocus();
 }
 
 void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
@@ -228,6 +234,7 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
   FClosePageAfterCommand = true;
   show();
   if (FApplication->Board()) FApplication->Start();
+  FocusPlayArea();
 }
 
 void TfrmMain::EndGame() {
@@ -533,6 +540,7 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
   if (FTerminated || FDestroyed) return false;
   show();
   if (FApplication->Board()) FApplication->Start();
+  FocusPlayArea();
   return true;
 }
 

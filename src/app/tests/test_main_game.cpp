@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "MainTestSupport.h"
@@ -220,6 +221,44 @@ TEST_F(MainGameTest, WinScriptOfPlayAgainShowsTheWinDialogThenAsks) {
   w.GameWon();
   ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }));
   EXPECT_EQ(std::count_if(Shown.begin(), Shown.end(), [](const TShownDialog& d) { return d.Text == "Play again?"; }), 2);
+}
+
+TEST_F(MainGameTest, ChangingTheDifficultyStartsWithTheRangeOfThePicture) {
+  auto project = MakeProject(1);
+  project->PiecesMin = 25;
+  project->PiecesMax = 50;
+  project->PieceRanges.push_back({project->Pictures[0]->ID, 151, 200, 0, 0});
+  // The picture's own range gives the game; keep it small for the start.
+  project->PieceRanges.back().PiecesMin = 0;
+  project->PieceRanges.back().PiecesMax = 24;
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_EQ(w.FApplication->DifficultyIndex, 0);
+  w.FProject->FindPieceRange(w.FPictureID)->PiecesMin = 151;
+  w.FProject->FindPieceRange(w.FPictureID)->PiecesMax = 200;
+
+  // Cancel: the range is shown as its band and the game goes on.
+  int selected = -1;
+  Script("TfrmDifficulty", [&](QDialog& d) {
+    selected = static_cast<TfrmDifficulty&>(d).ComboBox1->currentIndex();
+    return int(QDialog::Rejected);
+  });
+  TVnJigsawBoard* board = w.FApplication->Board();
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  EXPECT_EQ(selected, 4);
+  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.FApplication->Board(), board);
+
+  // OK with the first band: project and picture take it, and the picture is played again.
+  Script("TfrmDifficulty", [](QDialog& d) {
+    static_cast<TfrmDifficulty&>(d).ComboBox1->setCurrentIndex(0);
+    return int(QDialog::Accepted);
+  });
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  EXPECT_EQ(w.FProject->PiecesMin, 0);
+  EXPECT_EQ(w.FProject->PiecesMax, 24);
+  EXPECT_EQ(w.FProject->FindPieceRange(w.FPictureID)->PiecesMax, 24);
+  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.FApplication->Board()->Columns * w.FApplication->Board()->Rows, 9);
 }
 
 TEST_F(MainGameTest, ProjectWithoutPicturesEndsTheProgram) {
