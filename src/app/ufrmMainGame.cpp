@@ -518,8 +518,11 @@ void TfrmMain::tbxOpenFromProjectClick() {
     FClosePageAfterCommand = true;
     LoadSavedGame(file);
     FApplication->Resume();
-  } catch (const std::exception&) {
-    // The command ends quietly; the game stays paused.
+  } catch (const std::exception& e) {
+    // A broken or foreign file is reported, and the game that was running goes on, rather than
+    // ending the command silently with the game left paused.
+    ShowError(e);
+    FApplication->Resume();
   }
 }
 

@@ -505,8 +505,10 @@ void ReadPictures(TJigsawProject2& P, const TObj& Top, std::int32_t RangeMin, st
     const std::string kindName = o.Find("Kind") ? o.TextOf(*o.Find("Kind"), o.Sub("Kind")) : "Puzzle";
     if (kindName != "Puzzle" && kindName != "Wallpaper") Fail(C, o.Sub("Kind"), "must be \"Puzzle\" or \"Wallpaper\"");
     const int kind = kindName == "Wallpaper" ? 1 : 0;
-    for (const char* key : kind ? std::initializer_list<const char*>{"PiecesMin", "PiecesMax", "Prepare"}
-                                : std::initializer_list<const char*>{"Mode"})
+    // Named arrays: a braced list inside ?: would not outlive the condition.
+    static const std::vector<const char*> kPuzzleOnly{"PiecesMin", "PiecesMax", "Prepare"};
+    static const std::vector<const char*> kWallpaperOnly{"Mode"};
+    for (const char* key : kind ? kPuzzleOnly : kWallpaperOnly)
       if (o.Has(key)) Fail(C, o.Sub(key), std::string("only a ") + (kind ? "puzzle picture" : "wallpaper") + " takes this key");
     std::int32_t id = 0;
     if (const json* v = o.Find("ID")) {

@@ -2,6 +2,7 @@
 // opened again, played in order, ended by a win script.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -167,6 +168,19 @@ TEST_F(MainGameTest, SavedGameOfAnotherPictureIsRefusedAndTheGameGoesOn) {
   AnswerFile(QString::fromStdString(FHomePath + "/missing.jsw"));
   w.ExecuteCommand(nullptr, cmd::kOpenSaved, nullptr);
   EXPECT_TRUE(MessageShown("File " + QString::fromStdString(FHomePath + "/missing.jsw") + " not found."));
+  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+
+  // A file that is not a saved game at all is reported and the game goes on.
+  const std::string broken = FHomePath + "/broken.jsw";
+  {
+    std::ofstream out(broken, std::ios::binary);
+    out << "not a saved game";
+  }
+  const std::size_t shownBefore = Shown.size();
+  AnswerFile(QString::fromStdString(broken));
+  w.ExecuteCommand(nullptr, cmd::kOpenSaved, nullptr);
+  EXPECT_GT(Shown.size(), shownBefore);
+  EXPECT_EQ(w.FApplication->Board(), board);
   EXPECT_EQ(w.FApplication->State(), kGameRunning);
 }
 
