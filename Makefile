@@ -27,6 +27,7 @@ run: release
 
 bench: release
 	@for b in build/release/bench/*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	bench/startup.sh build/release
 
 asan: deps
 	cmake --preset asan
