@@ -65,7 +65,9 @@ inline void Blend(Bitmap32& B, int X, int Y, Rgb C, float Alpha) {
 // splitmix64: small and the same everywhere, unlike the standard distributions.
 class Rng {
 public:
-  explicit Rng(std::uint64_t Seed) : FState(Seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+  // Salt: a second user (the sounds) keeps its own sequences for the same seed.
+  explicit Rng(std::uint64_t Seed, std::uint64_t Salt = 0x2545F4914F6CDD1Dull)
+      : FState(Seed * 0x9E3779B97F4A7C15ull + Salt) {}
   std::uint32_t Next() {
     std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

@@ -3,6 +3,8 @@
 // generator, so the output is the same on every machine.
 #include "SoundSynth.h"
 
+#include "PictureArt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,22 +16,12 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kRate = kSynthSampleRate;
 
-class Rng {
+// The pictures' generator with the sounds' own salt, drawing doubles.
+class Rng : public art::Rng {
 public:
-  explicit Rng(std::uint64_t Seed) : FState(Seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-  std::uint32_t Next() {
-    // splitmix64: small, good enough, and identical everywhere.
-    std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return std::uint32_t((z ^ (z >> 31)) >> 32);
-  }
+  explicit Rng(std::uint64_t Seed) : art::Rng(Seed, 0x632BE59BD9B4E019ull) {}
   double Uniform() { return Next() / 4294967296.0; }
   double Range(double Lo, double Hi) { return Lo + (Hi - Lo) * Uniform(); }
-  int Int(int Lo, int Hi) { return Lo + int(Next() % std::uint32_t(Hi - Lo + 1)); }  // Lo..Hi inclusive
-
-private:
-  std::uint64_t FState;
 };
 
 std::uint32_t KindSeed(const std::string& Kind, std::uint32_t Seed) {
