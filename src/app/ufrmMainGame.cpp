@@ -449,6 +449,13 @@ void TfrmMain::ChangeDifficulty() {
   if (range) {
     range->PiecesMin = dialog.NumPiecesMin;
     range->PiecesMax = dialog.NumPiecesMax;
+  } else if (!FProject->PieceRanges.empty() && FPictureIndex >= 0 &&
+             static_cast<std::size_t>(FPictureIndex) < FProject->Pictures.size()) {
+    // Once a project has per-picture ranges, a picture without one (a picture added to a made
+    // game, say) is always played in the smallest band: it gets a range of its own, or the
+    // player's choice would change nothing.
+    FProject->PieceRanges.push_back(
+        {FProject->Pictures[static_cast<std::size_t>(FPictureIndex)]->ID, dialog.NumPiecesMin, dialog.NumPiecesMax, 0, 0});
   }
   EndGame();
   PlayPicture();

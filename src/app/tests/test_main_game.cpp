@@ -275,6 +275,27 @@ TEST_F(MainGameTest, ChangingTheDifficultyStartsWithTheRangeOfThePicture) {
   EXPECT_EQ(w.FApplication->Board()->Columns * w.FApplication->Board()->Rows, 9);
 }
 
+TEST_F(MainGameTest, ChangingTheDifficultyOfAPictureWithoutItsOwnRangeTakesEffect) {
+  // Per-picture ranges, but none for the picture played (as for a picture added to a made game).
+  auto project = MakeProject(2);
+  project->PictureOrder = 1;
+  project->PieceRanges.push_back({project->Pictures[1]->ID, 0, 24, 0, 0});
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_EQ(w.FPictureIndex, 0);
+  ASSERT_EQ(w.FApplication->DifficultyIndex, 0);
+
+  Script("TfrmDifficulty", [](QDialog& d) {
+    static_cast<TfrmDifficulty&>(d).ComboBox1->setCurrentIndex(1);
+    return int(QDialog::Accepted);
+  });
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  ASSERT_NE(w.FProject->FindPieceRange(w.FPictureID), nullptr);
+  EXPECT_EQ(w.FProject->FindPieceRange(w.FPictureID)->PiecesMin, 25);
+  EXPECT_EQ(w.FProject->FindPieceRange(w.FPictureID)->PiecesMax, 50);
+  EXPECT_EQ(w.FApplication->DifficultyIndex, 1);
+  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+}
+
 TEST_F(MainGameTest, ProjectWithoutPicturesEndsTheProgram) {
   auto project = MakeProject(0);
   Open(SaveProject(*project));
