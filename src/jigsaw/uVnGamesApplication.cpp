@@ -1,5 +1,7 @@
 #include "jigsaw/uVnGamesApplication.h"
 
+#include <algorithm>
+
 #include "core/Errors.h"
 #include "gui/uVnGUIButton.h"
 #include "gui/uVnGUILabel.h"
@@ -232,30 +234,34 @@ void TVnCustomGamesApplication::ShowConfirm(const std::string& Caption, const st
     return;
   }
   if (!FWorkspace) return;
-  constexpr int kWidth = 250;
+  constexpr int kMinWidth = 250;
   constexpr int kHeight = 125;
+  constexpr int kTextMargin = 16;
+  auto& engine = GraphicEngine();
+  const int textW = engine.TextWidth(Text);
+  // The box grows for a text wider than it (a game's own quit text, say), so none of it is cut.
+  const int width = std::max(kMinWidth, textW + 2 * kTextMargin);
+  const int shift = (width - kMinWidth) / 2;
   auto* form = TVnGUIObject::Create<TVnGUIForm>(*FWorkspace);
   form->SetApplication(this);
   form->SetCaption(Caption);
-  form->SetSize(kWidth, kHeight);
+  form->SetSize(width, kHeight);
   const int clientW = FClientArea ? FClientArea->ClientWidth() : 0;
   const int clientH = FClientArea ? FClientArea->ClientHeight() : 0;
-  form->SetPosition({(clientW - kWidth) / 2, (clientH - kHeight) / 2});
+  form->SetPosition({(clientW - width) / 2, (clientH - kHeight) / 2});
 
-  auto& engine = GraphicEngine();
   auto* label = TVnGUIObject::Create<TVnGUILabel>(*form);
   label->SetCaption(Text);
-  const int textW = engine.TextWidth(Text);
   label->SetSize(textW, engine.TextHeight(Text));
-  label->SetPosition({(kWidth - textW) / 2, 40});
+  label->SetPosition({(width - textW) / 2, 40});
 
   auto* ok = TVnGUIObject::Create<TVnGUIButton>(*form);
   ok->SetCaption("OK");
-  ok->SetPosition({50, 70});
+  ok->SetPosition({50 + shift, 70});
   ok->OnClick = [this](TObject* Sender) { ConfirmOK(Sender); };
   auto* cancel = TVnGUIObject::Create<TVnGUIButton>(*form);
   cancel->SetCaption("Cancel");
-  cancel->SetPosition({130, 70});
+  cancel->SetPosition({130 + shift, 70});
   cancel->OnClick = [this](TObject*) { ConfirmCancel(); };
 
   FConfirmForm = form;

@@ -436,6 +436,22 @@ TEST_F(GamesApplication, ConfirmationBox) {
   // Closing the game forgets the box.
   app.CloseGame();
   EXPECT_EQ(app.ConfirmForm(), nullptr);
+
+  // A text wider than the box widens it, centred, with the buttons kept together in the middle.
+  const std::string longText(60, 'W');
+  const int textW = GraphicEngine().TextWidth(longText);
+  ASSERT_GT(textW, 250);
+  app.ShowConfirm("Quit", longText, [](TObject*) {});
+  TVnGUIForm* wide = app.ConfirmForm();
+  ASSERT_NE(wide, nullptr);
+  EXPECT_GE(wide->Width(), textW + 2);
+  EXPECT_EQ(wide->Left(), (640 - wide->Width()) / 2);
+  for (int i = 0; i < wide->ChildCount(); ++i) {
+    auto* child = dynamic_cast<TVnGUIControl*>(wide->GetChild(i));
+    ASSERT_NE(child, nullptr);
+    EXPECT_GE(child->Left(), 0);
+    EXPECT_LE(child->Left() + child->Width(), wide->Width());
+  }
 }
 
 TEST_F(GamesApplication, ProgressEvents) {
