@@ -387,9 +387,9 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
           const int gore = int(std::floor(g));
           const float fg = g - gore;
           switch (b.Design) {
-            case 0: c = b.Colours[gore % 2]; break;
+            case 0: c = b.Colours[gore & 1]; break;
             case 1: {
-              c = b.Colours[gore % 2];
+              c = b.Colours[gore & 1];
               const float zig = std::abs(fg - 0.5f) * 0.25f;
               if (std::abs(v + 0.05f - zig) < 0.14f) c = b.Colours[2];
               if (std::abs(v + 0.05f - zig) < 0.05f) c = Shade(b.Colours[1], -0.3f);
@@ -398,18 +398,18 @@ Bitmap32 DrawBalloons(int W, int H, std::uint32_t Seed) {
             case 2: c = Hsv(float(gore) / 7.f + b.Turn, 0.8f, 0.95f); break;
             case 3: {
               const int band = int(std::floor((v + 1) * 3.5f));
-              c = b.Colours[(gore + band) % 3];
+              c = b.Colours[((gore + band) % 3 + 3) % 3];  // band is negative near the top
               break;
             }
             case 4: {  // spiralling stripes
               const int twist = int(std::floor(g + v * 3));
-              c = b.Colours[twist % 3];
+              c = b.Colours[(twist % 3 + 3) % 3];  // twist is negative on one side
               break;
             }
             default: {  // one colour with a crown and a broad band of the other two
               c = b.Colours[0];
               if (v < -0.55f) c = b.Colours[1];
-              if (v > 0.1f && v < 0.45f) c = (gore % 2) ? b.Colours[2] : b.Colours[1];
+              if (v > 0.1f && v < 0.45f) c = (gore & 1) ? b.Colours[2] : b.Colours[1];
               break;
             }
           }
