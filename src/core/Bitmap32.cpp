@@ -1,6 +1,10 @@
 #include "core/Bitmap32.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -9,6 +13,30 @@
 #endif
 
 namespace tessellon {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+std::size_t HugeRounded(std::size_t Bytes) { return (Bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+void* TPixelStorage::Allocate(std::size_t Bytes) {
+  if (Bytes < kHugeFrom) return ::operator new(Bytes);
+  const std::size_t size = HugeRounded(Bytes);
+  void* p = std::aligned_alloc(kHugePage, size);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, size, MADV_HUGEPAGE);  // a hint; without huge pages nothing changes
+#endif
+  return p;
+}
+
+void TPixelStorage::Release(void* P, std::size_t Bytes) {
+  if (Bytes < kHugeFrom) {
+    ::operator delete(P);
+    return;
+  }
+  std::free(P);
+}
 
 void Bitmap32::SetSize(int Width, int Height) {
   if (Width < 0 || Height < 0 || Width > kMaxBitmapSide || Height > kMaxBitmapSide)

@@ -24,6 +24,26 @@ constexpr std::uint8_t RedComponent(TColor32 C) { return std::uint8_t(C >> 16); 
 constexpr std::uint8_t GreenComponent(TColor32 C) { return std::uint8_t(C >> 8); }
 constexpr std::uint8_t BlueComponent(TColor32 C) { return std::uint8_t(C); }
 
+// Storage of pixel buffers. Big ones (a screen-sized surface, a background) are asked to sit on
+// huge pages: first touching 8 MB is then a few page faults instead of two thousand, which on a
+// virtual machine is most of the cost of making a game's surfaces.
+struct TPixelStorage {
+  static constexpr std::size_t kHugeFrom = std::size_t(4) << 20;
+  static void* Allocate(std::size_t Bytes);
+  static void Release(void* P, std::size_t Bytes);
+};
+
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) {}
+  T* allocate(std::size_t N) { return static_cast<T*>(TPixelStorage::Allocate(N * sizeof(T))); }
+  void deallocate(T* P, std::size_t N) { TPixelStorage::Release(P, N * sizeof(T)); }
+  friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
+};
+
 // A Windows colour value (0x00BBGGRR) as an opaque pixel.
 constexpr TColor32 WinColor(std::uint32_t C) {
   return Color32(std::uint8_t(C), std::uint8_t(C >> 8), std::uint8_t(C >> 16));
@@ -122,7 +142,7 @@ public:
 private:
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<TColor32> FBits;
+  std::vector<TColor32, TPixelAllocator<TColor32>> FBits;
 };
 
 }  // namespace tessellon

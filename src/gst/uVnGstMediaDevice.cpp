@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 
 namespace tessellon {
@@ -316,6 +317,16 @@ void TVnGstMediaDevice::PollBus() {
 
 void InstallGstMediaDevice() {
   SetMediaDeviceFactory([]() -> std::unique_ptr<IVnMediaDevice> { return std::make_unique<TVnGstMediaDevice>(); });
+  // Starting GStreamer reads (for a new user: builds) its plugin registry, up to a second; do it
+  // now, beside the window's start, instead of when the first game loads its sounds. A device
+  // that asks meanwhile waits for it through the same once-flag.
+  std::thread([] {
+    if (!InitGst()) return;
+    if (GstElementFactory* factory = gst_element_factory_find("playbin")) {
+      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
+      gst_object_unref(factory);
+    }
+  }).detach();
 }
 
 }  // namespace tessellon
