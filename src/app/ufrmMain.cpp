@@ -257,9 +257,15 @@ std::string TfrmMain::GetBaseFolder(bool Embedded) const {
 
 std::string TfrmMain::HighScoreFileName() const {
   if (!FProject || FProject->HighScoreFile.empty()) return {};
+  // The name comes from the project, which may come from anywhere: only its last part counts, so
+  // a name like "../../.profile" cannot reach outside the documents folder.
+  const std::string& given = FProject->HighScoreFile;
+  const std::size_t slash = given.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return {};
   std::string folder = StandardFunc().GetDocumentsFolder(this);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + FProject->HighScoreFile;
+  return folder + name;
 }
 
 // --- Scripts ------------------------------------------------------------------------------------
@@ -370,7 +376,7 @@ void TfrmMain::FormDestroy() {
   FPicture.SetSize(0, 0);
   FPlayable.clear();
   if (FProject && !FProject->Options.Has(TProjectOption::NoHighScores) && FHighScore && FHighScore->Modified() &&
-      !FProject->HighScoreFile.empty()) {
+      !HighScoreFileName().empty()) {
     try {
       FHighScore->SaveToFile(HighScoreFileName());
       FHighScore->SetModified(false);

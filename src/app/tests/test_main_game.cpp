@@ -296,6 +296,28 @@ TEST_F(MainGameTest, ChangingTheDifficultyOfAPictureWithoutItsOwnRangeTakesEffec
   EXPECT_EQ(w.FApplication->State(), kGameRunning);
 }
 
+TEST_F(MainGameTest, HighScoreFileStaysInTheDocumentsFolder) {
+  auto project = MakeProject(1);
+  TfrmMain& w = Open(SaveProject(*project));
+  const std::string docs = std::filesystem::weakly_canonical(FHomePath + "/Documents").string() + "/";
+  const struct {
+    const char* Given;
+    std::string Expected;
+  } cases[] = {
+      {"TessellonHighScore.dat", docs + "TessellonHighScore.dat"},
+      {"../../.profile", docs + ".profile"},
+      {"/etc/scores.dat", docs + "scores.dat"},
+      {"old\\windows\\scores.dat", docs + "scores.dat"},
+      {"..", ""},
+      {"games/", ""},
+  };
+  for (const auto& c : cases) {
+    w.FProject->HighScoreFile = c.Given;
+    const std::string got = w.HighScoreFileName();
+    EXPECT_EQ(got.empty() ? got : std::filesystem::weakly_canonical(got).string(), c.Expected) << c.Given;
+  }
+}
+
 TEST_F(MainGameTest, ProjectWithoutPicturesEndsTheProgram) {
   auto project = MakeProject(0);
   Open(SaveProject(*project));
