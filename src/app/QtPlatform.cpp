@@ -192,14 +192,18 @@ bool TQtMainThread::CheckSynchronize() {
       request = std::move(FQueue.front());
       FQueue.pop_front();
     }
+    std::string failure;
     try {
       request->Fn();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Exception in a call handed to the main thread: %s\n", e.what());
+      failure = e.what();
     } catch (...) {
-      std::fprintf(stderr, "Unknown exception in a call handed to the main thread\n");
+      failure = "Unknown error";
     }
     request->Release();
+    // Shown once the worker is released and this round is over: the box runs its own loop.
+    if (!failure.empty())
+      QMetaObject::invokeMethod(FWaker.get(), [failure] { ShowUnhandledError(failure); }, Qt::QueuedConnection);
     ran = true;
   }
   return ran;
@@ -208,6 +212,38 @@ bool TQtMainThread::CheckSynchronize() {
 std::size_t TQtMainThread::PendingCount() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FQueue.size();
+}
+
+// --- Errors nothing else handled ------------------------------------------------------------------
+
+void ShowUnhandledError(const std::string& Text) {
+  static bool showing = false;
+  if (showing || !qApp) {
+    std::fprintf(stderr, "Error: %s\n", Text.c_str());
+    return;
+  }
+  showing = true;
+  try {
+    MessageDlg(Text, TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+  } catch (...) {
+    std::fprintf(stderr, "Error: %s\n", Text.c_str());
+  }
+  showing = false;
+}
+
+bool RunGuarded(const std::function<bool()>& Fn) {
+  try {
+    return Fn();
+  } catch (const std::exception& e) {
+    ShowUnhandledError(e.what());
+  } catch (...) {
+    ShowUnhandledError("Unknown error");
+  }
+  return false;
+}
+
+bool TGameApplication::notify(QObject* Receiver, QEvent* Event) {
+  return RunGuarded([&] { return QApplication::notify(Receiver, Event); });
 }
 
 // --- Text rasteriser ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <QApplication>
 #include <QFont>
 #include <QImage>
 #include <QMenu>
@@ -108,6 +109,24 @@ public:
 
 private:
   QPointer<QMenu> FMenu;
+};
+
+// The framework's default handling of an error nothing else handled: its text in an error message
+// box, and the program goes on. While such a box is up, further errors go to standard error
+// instead of stacking boxes.
+void ShowUnhandledError(const std::string& Text);
+// Runs Fn; an exception leaving it goes to ShowUnhandledError. Returns Fn's result, false after
+// an exception.
+bool RunGuarded(const std::function<bool()>& Fn);
+
+// The game's application object: every event is delivered inside RunGuarded, so an error in a
+// handler (a menu command, a timer tick, a mouse event on the game) is shown and the program goes
+// on, instead of ending it.
+class TGameApplication : public QApplication {
+  Q_OBJECT
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* Event) override;
 };
 
 // Milliseconds since this process started (from the kernel's start time, so it includes the time

@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
   using namespace tessellon;
-  QApplication application(argc, argv);
+  app::TGameApplication application(argc, argv);
   QApplication::setApplicationName("Pelmarine Jigsaw");
   QApplication::setApplicationDisplayName("Pelmarine Jigsaw");
 

@@ -534,17 +534,45 @@ TEST(QtMainThread, CheckSynchronizeServesAWaitingWorkerWithoutTheEventLoop) {
   EXPECT_FALSE(fromWorker.load());
 }
 
-TEST(QtMainThread, AThrowingCallReleasesItsWorker) {
+// Records the message boxes asked for; a box may run something while it is "up".
+struct TRecordingBox : IMessageBox {
+  std::vector<std::string> Texts;
+  std::function<void()> WhileShown;
+  TModalResult Show(const std::string& Text, TMsgDlgType, TMsgDlgButtons) override {
+    Texts.push_back(Text);
+    if (WhileShown) WhileShown();
+    return TModalResult::mrOk;
+  }
+};
+
+TEST(QtMainThread, AThrowingCallReleasesItsWorkerAndIsShown) {
+  TRecordingBox box;
+  IMessageBox* previous = SetMessageBox(&box);
   TQtMainThread hand;
   std::atomic<bool> returned{false};
-  ::testing::internal::CaptureStderr();
   std::thread worker([&] {
     hand.Synchronize([] { throw std::runtime_error("picture gone"); });
     returned = true;
   });
   EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
   worker.join();
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("picture gone"), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] { return !box.Texts.empty(); }));
+  EXPECT_EQ(box.Texts, std::vector<std::string>{"picture gone"});
+  SetMessageBox(previous);
+}
+
+TEST(QtPlatform, ErrorsNothingHandledAreShownOnceAndTheProgramGoesOn) {
+  TRecordingBox box;
+  IMessageBox* previous = SetMessageBox(&box);
+  // An error inside the box's own loop goes to standard error, not into a second box.
+  box.WhileShown = [] { RunGuarded([]() -> bool { throw std::runtime_error("second"); }); };
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(RunGuarded([]() -> bool { throw std::runtime_error("first"); }));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(box.Texts, std::vector<std::string>{"first"});
+  EXPECT_NE(err.find("second"), std::string::npos);
+  EXPECT_TRUE(RunGuarded([] { return true; }));
+  SetMessageBox(previous);
 }
 
 TEST(QtMainThread, DestroyingItReleasesWaitingWorkers) {
