@@ -124,26 +124,10 @@ std::string ToCp1252(const QString& Text) {
 
 // --- Main thread ----------------------------------------------------------------------------------
 
-// One waiting call; the worker holds its own reference, so the hand-over may go away first.
-struct TQtMainThread::TRequest {
-  std::function<void()> Fn;
-  std::mutex Mutex;
-  std::condition_variable Finished;
-  bool Done = false;
-
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(Mutex);
-      Done = true;
-    }
-    Finished.notify_all();
-  }
-};
-
 TQtMainThread::TQtMainThread() : FMainId(std::this_thread::get_id()), FWaker(std::make_unique<QObject>()) {}
 
 TQtMainThread::~TQtMainThread() {
-  std::deque<std::shared_ptr<TRequest>> left;
+  std::deque<std::shared_ptr<TSyncRequest>> left;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FClosed = true;
@@ -161,7 +145,7 @@ void TQtMainThread::Synchronize(const std::function<void()>& Fn) {
     Fn();
     return;
   }
-  auto request = std::make_shared<TRequest>();
+  auto request = std::make_shared<TSyncRequest>();
   request->Fn = Fn;
   {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -171,8 +155,7 @@ void TQtMainThread::Synchronize(const std::function<void()>& Fn) {
     QMetaObject::invokeMethod(
         FWaker.get(), [this] { CheckSynchronize(); }, Qt::QueuedConnection);
   }
-  std::unique_lock<std::mutex> lock(request->Mutex);
-  request->Finished.wait(lock, [&] { return request->Done; });
+  request->Wait();
 }
 
 bool TQtMainThread::CheckSynchronize() {
@@ -185,7 +168,7 @@ bool TQtMainThread::CheckSynchronize() {
   }
   bool ran = false;
   for (std::size_t i = 0; i < count; ++i) {
-    std::shared_ptr<TRequest> request;
+    std::shared_ptr<TSyncRequest> request;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       if (FQueue.empty()) break;

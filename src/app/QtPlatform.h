@@ -150,16 +150,16 @@ public:
   TQtMainThread& operator=(const TQtMainThread&) = delete;
 
   void Synchronize(const std::function<void()>& Fn) override;
-  // Runs the calls waiting now; an exception from one is written to stderr and its worker released.
+  // Runs the calls waiting now; an exception from one releases its worker and is then shown as an
+  // unhandled error.
   bool CheckSynchronize() override;
   bool IsMainThread() const override;
   // Calls queued and not yet taken.
   std::size_t PendingCount() const;
 
 private:
-  struct TRequest;
   mutable std::mutex FMutex;
-  std::deque<std::shared_ptr<TRequest>> FQueue;
+  std::deque<std::shared_ptr<TSyncRequest>> FQueue;
   bool FClosed = false;
   std::thread::id FMainId;
   std::unique_ptr<QObject> FWaker;  // lives in the GUI thread; receives the queued wake-ups

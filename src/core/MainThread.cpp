@@ -26,26 +26,23 @@ IMainThread* SetMainThread(IMainThread* Instance) {
   return gInstalled.exchange(Instance, std::memory_order_acq_rel);
 }
 
-// One waiting call. The waiter holds its own reference, so the loop may go away first.
-struct TSimpleMainLoop::TRequest {
-  std::function<void()> Fn;
-  std::mutex Mutex;
-  std::condition_variable Finished;
-  bool Done = false;
-
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(Mutex);
-      Done = true;
-    }
-    Finished.notify_all();
+void TSyncRequest::Release() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FDone = true;
   }
-};
+  FFinished.notify_all();
+}
+
+void TSyncRequest::Wait() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FFinished.wait(lock, [&] { return FDone; });
+}
 
 TSimpleMainLoop::TSimpleMainLoop() : FMainId(std::this_thread::get_id()) {}
 
 TSimpleMainLoop::~TSimpleMainLoop() {
-  std::deque<std::shared_ptr<TRequest>> left;
+  std::deque<std::shared_ptr<TSyncRequest>> left;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     left.swap(FQueue);
@@ -68,19 +65,18 @@ void TSimpleMainLoop::Synchronize(const std::function<void()>& Fn) {
     Fn();
     return;
   }
-  auto request = std::make_shared<TRequest>();
+  auto request = std::make_shared<TSyncRequest>();
   request->Fn = Fn;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FQueue.push_back(request);
   }
   FArrived.notify_all();
-  std::unique_lock<std::mutex> lock(request->Mutex);
-  request->Finished.wait(lock, [&] { return request->Done; });
+  request->Wait();
 }
 
 bool TSimpleMainLoop::RunOne() {
-  std::shared_ptr<TRequest> request;
+  std::shared_ptr<TSyncRequest> request;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FQueue.empty()) return false;
@@ -89,7 +85,7 @@ bool TSimpleMainLoop::RunOne() {
   }
   // The caller is released however Fn ends.
   struct TReleaser {
-    TRequest& R;
+    TSyncRequest& R;
     ~TReleaser() { R.Release(); }
   } releaser{*request};
   request->Fn();

@@ -36,6 +36,21 @@ IMainThread& MainThread();
 // Returns the instance that was installed before (nullptr when it was the default).
 IMainThread* SetMainThread(IMainThread* Instance);
 
+// One call waiting for the main thread. The waiting thread holds its own reference, so the loop
+// serving it may go away first (it then releases the waiter without running the call).
+struct TSyncRequest {
+  std::function<void()> Fn;
+  // Lets the waiter go (after the call ran, or when it never will).
+  void Release();
+  // Blocks until Release.
+  void Wait();
+
+private:
+  std::mutex FMutex;
+  std::condition_variable FFinished;
+  bool FDone = false;
+};
+
 // A main loop that only serves hand-overs, on the thread that created it (or the one
 // given to SetMainThreadId).
 class TSimpleMainLoop : public IMainThread {
@@ -63,12 +78,11 @@ public:
   std::size_t PendingCount() const;
 
 private:
-  struct TRequest;
   bool RunOne();
 
   mutable std::mutex FMutex;
   std::condition_variable FArrived;
-  std::deque<std::shared_ptr<TRequest>> FQueue;
+  std::deque<std::shared_ptr<TSyncRequest>> FQueue;
   std::thread::id FMainId;
 };
 
