@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "jigsaw/uVnBitmapHelpers.h"
+#include "gui/uVnBitmapHelpers.h"
 
 using namespace tessellon;
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small bitmap helpers shared by the piece set-up and the graphic engine: colour keying, stretched
-// copies of keyed pictures, and the drop shadow of skinned elements.
+// Small bitmap helpers of the graphic engine: colour keying, stretched copies of keyed pictures,
+// and the drop shadow of skinned elements.
 #include "core/Bitmap32.h"
 
 namespace tessellon {

@@ -1,4 +1,4 @@
-#include "jigsaw/uVnBitmapHelpers.h"
+#include "gui/uVnBitmapHelpers.h"
 
 #include <algorithm>
 
