@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "gui/uVnSkinEngine.h"
-#include "jigsaw/uVnBitmapHelpers.h"
+#include "gui/uVnBitmapHelpers.h"
 
 namespace tessellon {
 

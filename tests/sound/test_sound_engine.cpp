@@ -1,14 +1,13 @@
 // The sound engine's rules against a scripted device that records its commands.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "core/Dialogs.h"
 #include "sound/uVnSoundEngine.h"
+#include "support/Bytes.h"
 
 namespace tessellon {
 namespace {
@@ -102,11 +101,6 @@ public:
 };
 
 TMemoryStream Bytes(const std::string& Text) { return TMemoryStream(std::vector<std::uint8_t>(Text.begin(), Text.end())); }
-
-std::string ReadFile(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool Exists(const std::string& Name) {
   struct stat st {};
@@ -209,7 +203,7 @@ TEST_F(SoundEngineTest, PrepareWritesOneFileWithTheFormatsExtension) {
     const std::string name = item.Player()->Filename();
     ASSERT_GE(name.size(), 4u);
     EXPECT_EQ(name.substr(name.size() - 4), c.Extension);
-    EXPECT_EQ(ReadFile(name), "sound " + std::to_string(id));
+    EXPECT_EQ(testsupport::ReadText(name), "sound " + std::to_string(id));
     EXPECT_EQ(item.TempFiles().DeleteList().size(), 1u);
     ++id;
   }

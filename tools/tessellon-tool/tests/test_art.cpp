@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "PictureArt.h"
 #include "SoundSynth.h"
 #include "core/ImageCodecs.h"
+#include "support/Bytes.h"
+#include "support/TempDir.h"
 
 using namespace tessellon;
 using namespace tessellon::tool;
@@ -22,40 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() : FPath(fs::temp_directory_path() / ("tessellon_art_" + std::to_string(::getpid()))) {
-    fs::create_directories(FPath);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-  }
-  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
-
-private:
-  fs::path FPath;
-};
+using testsupport::TTempDir;
+using testsupport::ReadBytes;
+using testsupport::ReadText;
 
 struct RunResult {
   int Status;
   std::string Out, Err;
 };
 
-std::string ReadText(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& Name) {
-  const std::string t = ReadText(Name);
-  return {t.begin(), t.end()};
-}
-
-RunResult RunTool(const TempDir& Dir, const std::string& Args) {
-  const std::string out = Dir.File("stdout.txt"), err = Dir.File("stderr.txt");
+RunResult RunTool(const TTempDir& Dir, const std::string& Args) {
+  const std::string out = Dir / "stdout.txt", err = Dir / "stderr.txt";
   const std::string cmd = std::string("'") + TESSELLON_TOOL + "' " + Args + " >'" + out + "' 2>'" + err + "'";
   const int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
@@ -160,16 +137,16 @@ TEST(PictureArt, RejectsUnknownKindsAndBadSizes) {
 }
 
 TEST(PictureArt, ToolWritesEachFormatAtTheAskedSize) {
-  TempDir dir;
+  TTempDir dir;
   const RunResult list = RunTool(dir, "picture --list");
   EXPECT_EQ(list.Status, 0);
   std::string expected;
   for (const auto& k : PictureKinds()) expected += k + "\n";
   EXPECT_EQ(list.Out, expected);
 
-  const RunResult jpg = RunTool(dir, "picture --kind balloons --size 123x77 --seed 5 -o '" + dir.File("b.jpg") + "'");
+  const RunResult jpg = RunTool(dir, "picture --kind balloons --size 123x77 --seed 5 -o '" + (dir / "b.jpg") + "'");
   ASSERT_EQ(jpg.Status, 0) << jpg.Err;
-  const auto jpeg = ReadBytes(dir.File("b.jpg"));
+  const auto jpeg = ReadBytes(dir / "b.jpg");
   ASSERT_GT(jpeg.size(), 3u);
   EXPECT_EQ(jpeg[0], 0xFF);
   EXPECT_EQ(jpeg[1], 0xD8);
@@ -180,16 +157,16 @@ TEST(PictureArt, ToolWritesEachFormatAtTheAskedSize) {
   // The lossless formats hold exactly what the API draws.
   const Bitmap32 drawn = DrawPicture("quilt", 90, 61, 3);
   for (const std::string name : {"q.png", "q.BMP"}) {
-    const RunResult r = RunTool(dir, "picture --kind quilt --size 90x61 --seed 3 -o '" + dir.File(name) + "'");
+    const RunResult r = RunTool(dir, "picture --kind quilt --size 90x61 --seed 3 -o '" + (dir / name) + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
-    const auto bytes = ReadBytes(dir.File(name));
+    const auto bytes = ReadBytes(dir / name);
     EXPECT_TRUE(LoadImageAuto(bytes.data(), bytes.size()) == drawn) << name;
   }
 }
 
 TEST(ArtTool, BadArgumentsFailWithAClearMessage) {
-  TempDir dir;
-  const std::string out = " -o '" + dir.File("x.png") + "'";
+  TTempDir dir;
+  const std::string out = " -o '" + (dir / "x.png") + "'";
   const struct {
     std::string Args, Message;
   } cases[] = {
@@ -198,13 +175,13 @@ TEST(ArtTool, BadArgumentsFailWithAClearMessage) {
       {"picture --kind mandala --size 64x4097" + out, "bad size 64x4097"},
       {"picture --kind mandala --size 64" + out, "bad size 64"},
       {"picture --kind mandala --size 64x64 --seed -3" + out, "bad seed -3"},
-      {"picture --kind mandala --size 64x64 -o '" + dir.File("x.gif") + "'", "unknown output type"},
+      {"picture --kind mandala --size 64x64 -o '" + (dir / "x.gif") + "'", "unknown output type"},
       {"picture --kind mandala" + out, "--kind, --size and -o are needed"},
       {"picture --colour red", "unknown argument --colour"},
-      {"sound --kind boing -o '" + dir.File("x.wav") + "'", "unknown sound kind boing"},
+      {"sound --kind boing -o '" + (dir / "x.wav") + "'", "unknown sound kind boing"},
       {"sound --kind win", "--kind and -o are needed"},
       {"tune --seed 1", "no output file given"},
-      {"tune --seed x1 -o '" + dir.File("x.mid") + "'", "bad seed x1"},
+      {"tune --seed x1 -o '" + (dir / "x.mid") + "'", "bad seed x1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -213,7 +190,7 @@ TEST(ArtTool, BadArgumentsFailWithAClearMessage) {
     EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("usage: tessellon-tool"), std::string::npos) << r.Err;
   }
-  EXPECT_FALSE(fs::exists(dir.File("x.png")));
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -390,14 +367,14 @@ TEST(SoundSynth, TuneIsAWellFormedLoopableMidiFile) {
 }
 
 TEST(ArtTool, SoundAndTuneWriteTheirFiles) {
-  TempDir dir;
+  TTempDir dir;
   const RunResult list = RunTool(dir, "sound --list");
   EXPECT_EQ(list.Status, 0);
   std::string expected;
   for (const auto& k : SoundKinds()) expected += k + "\n";
   EXPECT_EQ(list.Out, expected);
-  ASSERT_EQ(RunTool(dir, "sound --kind join --seed 4 -o '" + dir.File("j.wav") + "'").Status, 0);
-  EXPECT_EQ(ReadBytes(dir.File("j.wav")), SynthesiseWav("join", 4));
-  ASSERT_EQ(RunTool(dir, "tune --seed 4 -o '" + dir.File("t.mid") + "'").Status, 0);
-  EXPECT_EQ(ReadBytes(dir.File("t.mid")), ComposeMidiTune(4));
+  ASSERT_EQ(RunTool(dir, "sound --kind join --seed 4 -o '" + (dir / "j.wav") + "'").Status, 0);
+  EXPECT_EQ(ReadBytes(dir / "j.wav"), SynthesiseWav("join", 4));
+  ASSERT_EQ(RunTool(dir, "tune --seed 4 -o '" + (dir / "t.mid") + "'").Status, 0);
+  EXPECT_EQ(ReadBytes(dir / "t.mid"), ComposeMidiTune(4));
 }

@@ -8,14 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "PackManifest.h"
 #include "core/ImageCodecs.h"
+#include "support/Bytes.h"
+#include "support/TempDir.h"
 
 using namespace tessellon;
 using namespace tessellon::tool;
@@ -24,37 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PackDir {
-public:
-  PackDir() {
-    std::string pattern = (fs::temp_directory_path() / "tessellon_pack_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-  }
-  ~PackDir() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-  }
-  std::string File(const std::string& Name) const { return (FPath / Name).string(); }
-  const fs::path& Path() const { return FPath; }
-
-private:
-  fs::path FPath;
-};
-
-std::string ReadText(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& Name, const std::vector<std::uint8_t>& Bytes) {
-  std::ofstream out(Name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-}
-
-void WriteText(const std::string& Name, const std::string& Text) { WriteBytes(Name, {Text.begin(), Text.end()}); }
+using testsupport::TTempDir;
+using testsupport::ReadBytes;
+using testsupport::ReadText;
+using testsupport::WriteBytes;
+using testsupport::WriteText;
 
 struct ToolRun {
   int Status;
@@ -62,8 +36,8 @@ struct ToolRun {
 };
 
 ToolRun Tool(const std::string& Args) {
-  PackDir io;
-  const std::string out = io.File("out"), err = io.File("err");
+  TTempDir io;
+  const std::string out = io / "out", err = io / "err";
   const int raw = std::system((std::string("'") + TESSELLON_TOOL + "' " + Args + " >'" + out + "' 2>'" + err + "'").c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
 }
@@ -101,11 +75,6 @@ std::vector<std::uint8_t> Mp3() {
 
 std::uint32_t Crc(const std::vector<std::uint8_t>& B) {
   return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), B.data(), static_cast<uInt>(B.size())));
-}
-
-std::vector<std::uint8_t> FileBytes(const std::string& Name) {
-  const std::string t = ReadText(Name);
-  return {t.begin(), t.end()};
 }
 
 json Dump(const std::string& Project) {
@@ -226,7 +195,7 @@ std::string BaseName(const std::string& File) {
 // Every key the manifest sets, compared with the dump. Keys this function does not know fail the
 // test, so a new manifest key cannot go unchecked.
 void ExpectDumpMatches(const json& M, const json& D, const std::string& Folder) {
-  const auto file = [&](const json& Name) { return FileBytes(Folder + "/" + Name.get<std::string>()); };
+  const auto file = [&](const json& Name) { return ReadBytes(Folder + "/" + Name.get<std::string>()); };
   const auto block = [&](const json& Dumped, const std::vector<std::uint8_t>& Bytes) {
     EXPECT_EQ(Dumped["Size"], Bytes.size());
     EXPECT_EQ(Dumped["CRC32"], Crc(Bytes));
@@ -482,8 +451,8 @@ void ExpectDumpMatches(const json& M, const json& D, const std::string& Folder) 
 json ParseManifest(const std::string& Folder) { return json::parse(ReadText(Folder + "/project.json"), nullptr, true, true); }
 
 // Packs Folder and compares the dump with its manifest; returns the packed file.
-std::string PackAndCompare(const std::string& Folder, const PackDir& Out) {
-  const std::string prj = Out.File("game.prj");
+std::string PackAndCompare(const std::string& Folder, const TTempDir& Out) {
+  const std::string prj = Out / "game.prj";
   const ToolRun r = Tool("pack " + Q(Folder) + " -o " + Q(prj));
   EXPECT_EQ(r.Status, 0) << r.Err;
   ExpectDumpMatches(ParseManifest(Folder), Dump(prj), Folder);
@@ -492,8 +461,8 @@ std::string PackAndCompare(const std::string& Folder, const PackDir& Out) {
 
 // A copy of the default game's folder with small pictures and sounds of our own, for builds that
 // have not made the games.
-std::string SmallDefaultGame(const PackDir& Dir) {
-  const std::string folder = Dir.File("default");
+std::string SmallDefaultGame(const TTempDir& Dir) {
+  const std::string folder = Dir / "default";
   fs::create_directories(folder);
   fs::copy_file(std::string(TESSELLON_SOURCE_DIR) + "/games/default/project.json", folder + "/project.json");
   const json m = ParseManifest(folder);
@@ -510,7 +479,7 @@ std::string SmallDefaultGame(const PackDir& Dir) {
 }  // namespace
 
 TEST(Pack, DefaultGameReadsBackAsItsManifestSays) {
-  PackDir dir;
+  TTempDir dir;
   const std::string built = std::string(TESSELLON_BINARY_DIR) + "/games/default";
   const std::string folder = fs::exists(built + "/project.json") && fs::exists(built + "/tessellon.ico") ? built : SmallDefaultGame(dir);
   const std::string prj = PackAndCompare(folder, dir);
@@ -533,14 +502,14 @@ TEST(Pack, DefaultGameReadsBackAsItsManifestSays) {
   EXPECT_FALSE(d["EdgeLists"].empty());
 
   // Packing the same folder again gives the same bytes: fresh identifiers follow the manifest.
-  const std::string again = dir.File("again.prj");
+  const std::string again = dir / "again.prj";
   ASSERT_EQ(Tool("pack " + Q(folder) + " -o " + Q(again)).Status, 0);
-  EXPECT_EQ(FileBytes(again), FileBytes(prj));
+  EXPECT_EQ(ReadBytes(again), ReadBytes(prj));
 }
 
 TEST(Pack, EveryKeyReadsBackAsTheManifestSays) {
-  PackDir dir;
-  const std::string folder = dir.File("all");
+  TTempDir dir;
+  const std::string folder = dir / "all";
   fs::create_directories(folder + "/art");
   WriteBytes(folder + "/art/one.jpg", EncodeJpeg(Gradient(200, 150, 1), 85));
   WriteBytes(folder + "/art/two.png", EncodePng(Gradient(120, 90, 2)));
@@ -691,8 +660,8 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
       {R"({"Title": "x",})", "not valid JSON"},
       {R"([1, 2])", "(top level): must be an object"},
   };
-  PackDir dir;
-  const std::string folder = dir.File("bad");
+  TTempDir dir;
+  const std::string folder = dir / "bad";
   fs::create_directories(folder);
   WriteBytes(folder + "/p.jpg", EncodeJpeg(Gradient(64, 48, 1)));
   WriteBytes(folder + "/q.png", EncodePng(Gradient(10, 10, 1)));
@@ -702,8 +671,8 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
   WriteBytes(folder + "/s.wav", Wav());
   WriteBytes(folder + "/s.ogg", Wav());
   WriteBytes(folder + "/p.wav", EncodeJpeg(Gradient(8, 8, 1)));
-  const std::string out = dir.File("out/game.prj");
-  fs::create_directories(dir.File("out"));
+  const std::string out = dir / "out/game.prj";
+  fs::create_directories(dir / "out");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Manifest);
     WriteText(folder + "/project.json", c.Manifest);
@@ -711,7 +680,7 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-    EXPECT_TRUE(fs::is_empty(dir.File("out"))) << "a file was left behind";
+    EXPECT_TRUE(fs::is_empty(dir / "out")) << "a file was left behind";
   }
 
   // A folder without a manifest, and a missing template library, name what is missing.
@@ -720,37 +689,37 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("project.json"), std::string::npos) << r.Err;
   WriteText(folder + "/project.json", "{}");
-  r = Tool("pack " + Q(folder) + " -o " + Q(out) + " --library " + Q(dir.File("none.vnpz")));
+  r = Tool("pack " + Q(folder) + " -o " + Q(out) + " --library " + Q(dir / "none.vnpz"));
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("none.vnpz"), std::string::npos) << r.Err;
-  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST(Pack, EmbeddedProjectExtractsAsPacked) {
-  PackDir dir;
+  TTempDir dir;
   const std::string folder = SmallDefaultGame(dir);
-  const std::string prj = dir.File("game.prj");
+  const std::string prj = dir / "game.prj";
   ASSERT_EQ(Tool("pack " + Q(folder) + " -o " + Q(prj)).Status, 0);
   // A small stand-in for the program image.
   std::vector<std::uint8_t> program(4000);
   for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<std::uint8_t>(i * 7);
-  WriteBytes(dir.File("program"), program);
-  const ToolRun embed = Tool("embed --program " + Q(dir.File("program")) + " --project " + Q(prj) + " -o " + Q(dir.File("game")));
+  WriteBytes(dir / "program", program);
+  const ToolRun embed = Tool("embed --program " + Q(dir / "program") + " --project " + Q(prj) + " -o " + Q(dir / "game"));
   ASSERT_EQ(embed.Status, 0) << embed.Err;
-  const ToolRun extract = Tool("extract " + Q(dir.File("game")) + " -o " + Q(dir.File("back.prj")));
+  const ToolRun extract = Tool("extract " + Q(dir / "game") + " -o " + Q(dir / "back.prj"));
   ASSERT_EQ(extract.Status, 0) << extract.Err;
-  EXPECT_EQ(FileBytes(dir.File("back.prj")), FileBytes(prj));
-  const std::vector<std::uint8_t> game = FileBytes(dir.File("game"));
+  EXPECT_EQ(ReadBytes(dir / "back.prj"), ReadBytes(prj));
+  const std::vector<std::uint8_t> game = ReadBytes(dir / "game");
   ASSERT_GT(game.size(), program.size());
   EXPECT_TRUE(std::equal(program.begin(), program.end(), game.begin()));
 }
 
 TEST(Pack, IconCommandWritesTheClassicLayout) {
-  PackDir dir;
-  WriteBytes(dir.File("p.png"), EncodePng(Gradient(300, 200, 1)));
-  const ToolRun r = Tool("icon --from " + Q(dir.File("p.png")) + " -o " + Q(dir.File("i.ico")) + " --sizes 16,48,256");
+  TTempDir dir;
+  WriteBytes(dir / "p.png", EncodePng(Gradient(300, 200, 1)));
+  const ToolRun r = Tool("icon --from " + Q(dir / "p.png") + " -o " + Q(dir / "i.ico") + " --sizes 16,48,256");
   ASSERT_EQ(r.Status, 0) << r.Err;
-  const std::vector<std::uint8_t> ico = FileBytes(dir.File("i.ico"));
+  const std::vector<std::uint8_t> ico = ReadBytes(dir / "i.ico");
   EXPECT_NO_THROW(CheckIconFile(ico, "i.ico"));
   ASSERT_GE(ico.size(), 6u + 3 * 16);
   EXPECT_EQ(ico[4], 3);
@@ -769,8 +738,8 @@ TEST(Pack, IconCommandWritesTheClassicLayout) {
     }
   }
   // A picture that does not decode is refused with its name.
-  WriteBytes(dir.File("bad.png"), {0x89, 'P', 'N', 'G'});
-  const ToolRun bad = Tool("icon --from " + Q(dir.File("bad.png")) + " -o " + Q(dir.File("x.ico")));
+  WriteBytes(dir / "bad.png", {0x89, 'P', 'N', 'G'});
+  const ToolRun bad = Tool("icon --from " + Q(dir / "bad.png") + " -o " + Q(dir / "x.ico"));
   EXPECT_EQ(bad.Status, 1);
   EXPECT_NE(bad.Err.find("bad.png"), std::string::npos);
 }
