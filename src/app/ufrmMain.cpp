@@ -59,7 +59,7 @@ TfrmMain::TfrmMain(TStartOptions Options, QWidget* Parent) : QMainWindow(Parent)
     const auto resolved = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) FExePath = resolved.string();
   }
-  TerminateHook = DefaultTerminateHook();
+  FTerminateHook = DefaultTerminateHook();
   SetScriptExecuteHandler([](TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
     if (TfrmMain* w = TfrmMain::Instance()) w->ExecuteCommand(Sender, ID, Parameter);
   });
@@ -148,8 +148,6 @@ void TfrmMain::FormCreate() {
   CreateWindowParts();
   ApplyThemeByName("Sentimox");
 
-  FAboutFromMenu = false;
-  FCreating = true;
   // The random numbers are seeded from the clock when the helper object is made.
   FHighScore = std::make_unique<THighScore>();
   FSkinIndex = 0;
@@ -182,15 +180,12 @@ void TfrmMain::FormCreate() {
       RebuildPlayable();
     }
   } catch (const std::exception& e) {
-    FCreating = false;
-    if (!FTerminated) MessageDlg(e.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    LeaveCreating();
+    if (!Terminated()) MessageDlg(e.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     FProject.reset();
     return;
   }
-  if (FTerminated) {
-    FCreating = false;
-    return;
-  }
+  if (Terminated()) return;
 
   if (FProject) {
     FApplication->SetClientArea(GraphicEngine().ClientControl());
@@ -205,8 +200,8 @@ void TfrmMain::FormCreate() {
     }
     StartNewGame();
   }
-  FCreating = false;
-  if (FTerminated) return;
+  LeaveCreating();
+  if (Terminated()) return;
   if (FProject && FProject->StartScript().ScriptCount() > 0) hide();
   RunStartScript();
 }
@@ -274,15 +269,15 @@ void TfrmMain::RunScript(TActionItem* Script) {
   if (!Script) return;
   for (std::int32_t i = 0; i < Script->ScriptCount(); ++i) {
     Script->Scripts(i)->Execute();
-    if (FDestroyed) return;
+    if (Destroyed()) return;
   }
 }
 
 void TfrmMain::RunStartScript() {
-  FInStartScript = true;
+  if (FLife == TLifePhase::Open) FLife = TLifePhase::StartScript;
   if (FProject) RunScript(&FProject->StartScript());
   if (FTerminateAfterScript) TerminateProgram();
-  FInStartScript = false;
+  if (FLife == TLifePhase::StartScript) FLife = TLifePhase::Open;
 }
 
 void TfrmMain::RunExitScript() {
@@ -295,12 +290,16 @@ void TfrmMain::RunWinScript() {
 
 // --- The end ------------------------------------------------------------------------------------
 
+void TfrmMain::LeaveCreating() {
+  if (FLife == TLifePhase::Creating) FLife = TLifePhase::Open;
+}
+
 void TfrmMain::TerminateProgram() {
-  if (FTerminated) return;
-  FTerminated = true;
+  if (Terminated()) return;
+  FLife = Destroyed() ? TLifePhase::Finished : TLifePhase::Terminated;
   FNoConfirmClose = true;
-  if (TerminateHook) {
-    TerminateHook(*this);
+  if (FTerminateHook) {
+    FTerminateHook(*this);
     return;
   }
   close();
@@ -324,7 +323,7 @@ std::string TfrmMain::QuitMessage() const {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* Event) {
-  if (!Running() || FDestroyed) {
+  if (!Running() || Destroyed()) {
     Event->accept();
   } else {
     FApplication->Pause();
@@ -369,8 +368,8 @@ void TfrmMain::ExitApplication(bool Confirm) {
 }
 
 void TfrmMain::FormDestroy() {
-  if (FDestroyed) return;
-  FDestroyed = true;
+  if (Destroyed()) return;
+  FLife = Terminated() ? TLifePhase::Finished : TLifePhase::Destroyed;
   RunExitScript();
   FGameOverTimer->stop();
   FPicture.SetSize(0, 0);

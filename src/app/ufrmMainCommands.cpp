@@ -54,7 +54,7 @@ bool IsToggle(std::int32_t ID) {
 // --- Dispatcher -----------------------------------------------------------------------------------
 
 void TfrmMain::ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
-  if (FDestroyed || !FApplication) return;
+  if (Destroyed() || !FApplication) return;
   switch (ID) {
     case cmd::kOpenSaved: tbxOpenFromProjectClick(); break;
     case cmd::kSave: tbxSaveClick(); break;
@@ -150,7 +150,7 @@ void TfrmMain::RunMenuScript(TScriptItem* Script, std::shared_ptr<TObject> Sende
   QMetaObject::invokeMethod(
       this,
       [this, Script, Sender] {
-        if (FDestroyed) return;
+        if (Destroyed()) return;
         Script->SetActualSender(Sender.get());
         Script->Execute();
         Script->SetActualSender(nullptr);
@@ -184,17 +184,15 @@ void TfrmMain::BuildMenuBar() {
 }
 
 void TfrmMain::AboutFromMenu() {
-  if (FDestroyed) return;
+  if (Destroyed()) return;
   FApplication->Pause();
-  FAboutFromMenu = true;
-  tbxAboutClick();
-  FAboutFromMenu = false;
+  tbxAboutClick(true);
   FApplication->Resume();
 }
 
 // --- Commands -------------------------------------------------------------------------------------
 
-void TfrmMain::tbxAboutClick() {
+void TfrmMain::tbxAboutClick([[maybe_unused]] bool FromMenu) {
   TfrmAbout about(this);
   about.lblPlatformsCaption->show();
   about.lblPlatforms->show();

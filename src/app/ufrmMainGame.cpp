@@ -88,7 +88,7 @@ int TfrmMain::ChoosePicture() {
       TfrmChooseBitmap dialog(this);
       dialog.SetProject(FProject.get());
       const int result = ExecModal(dialog);
-      if (result == QDialog::Accepted || FCreating) return dialog.BitmapIndex();
+      if (result == QDialog::Accepted || Creating()) return dialog.BitmapIndex();
       return -1;
     }
     case 1:
@@ -117,8 +117,8 @@ void TfrmMain::PlayPicture() {
   // The window stays mapped while the next game is built (unmapping it makes window managers place
   // it anew); the progress window covers the build.
   if (FPictureIndex != -1) SetupGame(false, nullptr, FPictureIndex);
-  if (FTerminated || FDestroyed) return;
-  if (!FCreating || isVisible()) show();
+  if (Ending()) return;
+  if (!Creating() || isVisible()) show();
   if (FApplication->Board()) FApplication->Start();
   FocusPlayArea();
 }
@@ -230,7 +230,7 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
   }
   FPictureIndex = i;
   SetupGame(false, nullptr, i);
-  if (FTerminated || FDestroyed) return;
+  if (Ending()) return;
   FClosePageAfterCommand = true;
   show();
   if (FApplication->Board()) FApplication->Start();
@@ -287,7 +287,7 @@ void TfrmMain::GameOver() {
   StatusPanels[2]->clear();
   if (!FProject) return;
   if (FApplication->CheatCount == 0) CheckHighScore();
-  if (FDestroyed) return;
+  if (Destroyed()) return;
   bool scriptHandled = false;
   TActionItem& win = FProject->WinScript();
   const std::int32_t firstID = win.ScriptCount() > 0 ? win.Scripts(0)->ID() : 0;
@@ -297,7 +297,7 @@ void TfrmMain::GameOver() {
   } else {
     ShowWinDialog(FLevel);
   }
-  if (FDestroyed) return;
+  if (Destroyed()) return;
   FApplication->CheatCount = 0;
   // The finished game is over: closing the window no longer asks.
   if (FApplication->State() == kGameRunning) FApplication->Stop();
@@ -388,7 +388,7 @@ void TfrmMain::ShowHighScoreTable(std::uint8_t Level) {
 }
 
 void TfrmMain::GameLost() {
-  if (FDestroyed || !FProject) return;
+  if (Destroyed() || !FProject) return;
   {
     TfrmWin lose(this);
     lose.setWindowTitle("Lose");
@@ -547,7 +547,7 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
   EndGame();
   FPictureIndex = i;
   SetupGame(true, &saved, i);
-  if (FTerminated || FDestroyed) return false;
+  if (Ending()) return false;
   show();
   if (FApplication->Board()) FApplication->Start();
   FocusPlayArea();
@@ -561,9 +561,9 @@ void TfrmMain::PrintPicture() {
     const QImage picture = ImageOf(FApplication->Picture.Empty() ? FPicture : FApplication->Picture);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName("Pelmarine Tessellon");
-    if (!PrintToFile.isEmpty()) {
+    if (!FPrintToFile.isEmpty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(PrintToFile);
+      printer.setOutputFileName(FPrintToFile);
     } else {
       QPrintDialog dialog(&printer, this);
       if (ExecModal(dialog) != QDialog::Accepted) return;
