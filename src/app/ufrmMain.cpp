@@ -1,6 +1,7 @@
 // The main window's creation, start-up data, scripts, quit confirmation and orderly end.
 #include "app/ufrmMain.h"
 
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -322,32 +323,26 @@ std::string TfrmMain::QuitMessage() const {
   return message;
 }
 
+bool TfrmMain::AllowClose() {
+  TPauseScope pause(*FApplication);
+  FClosePageAfterCommand = true;
+  if (FNoConfirmClose) return true;
+  const std::string message = QuitMessage();
+  if (message.empty()) return true;
+  // The box's OK closes the window later, from the event loop: the box itself goes away with the
+  // game.
+  FApplication->ShowConfirm("Confirm", message, [this](TObject*) {
+    QMetaObject::invokeMethod(this, [this] { ConfirmedQuit(); }, Qt::QueuedConnection);
+  });
+  return false;
+}
+
 void TfrmMain::closeEvent(QCloseEvent* Event) {
-  if (!Running() || Destroyed()) {
-    Event->accept();
-  } else {
-    FApplication->Pause();
-    FClosePageAfterCommand = true;
-    bool grant = FNoConfirmClose;
-    if (!grant) {
-      const std::string message = QuitMessage();
-      if (message.empty()) {
-        grant = true;
-      } else {
-        // The box's OK closes the window later, from the event loop: the box itself goes away
-        // with the game.
-        FApplication->ShowConfirm("Confirm", message, [this](TObject*) {
-          QMetaObject::invokeMethod(this, [this] { ConfirmedQuit(); }, Qt::QueuedConnection);
-        });
-      }
-    }
-    FApplication->Resume();
-    if (!grant) {
-      Event->ignore();
-      return;
-    }
-    Event->accept();
+  if (Running() && !Destroyed() && !AllowClose()) {
+    Event->ignore();
+    return;
   }
+  Event->accept();
   // Cleaning up runs once the event loop is back, outside whatever asked to close.
   QMetaObject::invokeMethod(this, [this] { FormDestroy(); }, Qt::QueuedConnection);
 }
@@ -394,6 +389,24 @@ void TfrmMain::FormDestroy() {
   }
   GraphicEngine().SetPopupMenu(nullptr);
   GraphicEngine().FreeControl();
+}
+
+TfrmMain::TPauseScope::TPauseScope(TVnJigsawApplication& Application)
+    : FApplication(&Application), FUncaught(std::uncaught_exceptions()) {
+  Application.Pause();
+}
+
+TfrmMain::TPauseScope::~TPauseScope() noexcept(false) {
+  if (!FApplication) return;
+  if (std::uncaught_exceptions() == FUncaught) {
+    FApplication->Resume();
+    return;
+  }
+  try {
+    FApplication->Resume();
+  } catch (...) {
+    // The error that left the scope is the one the player hears about.
+  }
 }
 
 void TfrmMain::ShowError(const std::exception& E) { MessageDlg(E.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK); }

@@ -216,11 +216,30 @@ protected:
   void showEvent(QShowEvent* Event) override;
 
 private:
+  // Pauses the game for a dialog or an operation and resumes it when the scope ends, also when an
+  // error leaves the scope early. Dismiss() when the paused game ends and a new one takes over.
+  class TPauseScope {
+  public:
+    explicit TPauseScope(TVnJigsawApplication& Application);
+    // A failing resume is reported like any error, unless another error is already on its way.
+    ~TPauseScope() noexcept(false);
+    TPauseScope(const TPauseScope&) = delete;
+    TPauseScope& operator=(const TPauseScope&) = delete;
+    void Dismiss() { FApplication = nullptr; }
+
+  private:
+    TVnJigsawApplication* FApplication;
+    int FUncaught;
+  };
+
   bool Creating() const { return FLife == TLifePhase::Creating; }
   bool Destroyed() const { return FLife == TLifePhase::Destroyed || FLife == TLifePhase::Finished; }
   // Told to end or cleaned up: no game starts any more.
   bool Ending() const { return FLife >= TLifePhase::Terminated; }
   void LeaveCreating();
+  // Pauses a running game and decides a close request: true grants it, false leaves the question
+  // box on screen, whose OK closes the window later.
+  bool AllowClose();
   void CreateWindowParts();
   void ApplyPlacement(std::uint8_t Position);
   void ApplyIcon();

@@ -185,9 +185,8 @@ void TfrmMain::BuildMenuBar() {
 
 void TfrmMain::AboutFromMenu() {
   if (Destroyed()) return;
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   tbxAboutClick(true);
-  FApplication->Resume();
 }
 
 // --- Commands -------------------------------------------------------------------------------------
@@ -300,32 +299,29 @@ void TfrmMain::SavePicture() {
   IPaintBox* box = GraphicEngine().ClientControl();
   if (!box) return;
   const Bitmap32 shot = box->Buffer();
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   TFileDialogRequest request;
   request.Save = true;
   request.Title = "Save Picture";
   request.Filter = "Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|";
   request.DefaultSuffix = "bmp";
   const auto answer = AskFileName(request);
-  if (answer) {
-    try {
-      TFileStream file(answer->FileName.toStdString(), TFileMode::fmCreate);
-      if (answer->FilterIndex == 2) SaveJpeg(shot, file);
-      else SaveBmp(shot, file, TBmpFormat::bf24);
-    } catch (const EStreamError&) {
-      MessageDlg("Unable to save picture", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-      return;
-    }
-    MessageDlg("Picture successfully saved into file " + ToCp1252(answer->FileName), TMsgDlgType::mtInformation,
-               TMsgDlgButtons::mbOK);
+  if (!answer) return;
+  try {
+    TFileStream file(answer->FileName.toStdString(), TFileMode::fmCreate);
+    if (answer->FilterIndex == 2) SaveJpeg(shot, file);
+    else SaveBmp(shot, file, TBmpFormat::bf24);
+  } catch (const EStreamError&) {
+    MessageDlg("Unable to save picture", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return;
   }
-  FApplication->Resume();
+  MessageDlg("Picture successfully saved into file " + ToCp1252(answer->FileName), TMsgDlgType::mtInformation,
+             TMsgDlgButtons::mbOK);
 }
 
 void TfrmMain::ShowHighScores() {
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   ShowHighScoreTable(FLevel);
-  FApplication->Resume();
 }
 
 }  // namespace tessellon::app

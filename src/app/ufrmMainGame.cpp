@@ -429,7 +429,7 @@ void TfrmMain::ClearStatus() {
 
 void TfrmMain::ChangeDifficulty() {
   if (!FProject) return;
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   std::int32_t lo = FProject->PiecesMin, hi = FProject->PiecesMax;
   TPieceRange* range = nullptr;
   if (FPictureIndex >= 0 && static_cast<std::size_t>(FPictureIndex) < FProject->Pictures.size())
@@ -440,10 +440,7 @@ void TfrmMain::ChangeDifficulty() {
   }
   TfrmDifficulty dialog(this);
   dialog.SetRange(lo, hi);
-  if (ExecModal(dialog) != QDialog::Accepted) {
-    FApplication->Resume();
-    return;
-  }
+  if (ExecModal(dialog) != QDialog::Accepted) return;
   FProject->PiecesMin = dialog.NumPiecesMin;
   FProject->PiecesMax = dialog.NumPiecesMax;
   if (range) {
@@ -457,6 +454,8 @@ void TfrmMain::ChangeDifficulty() {
     FProject->PieceRanges.push_back(
         {FProject->Pictures[static_cast<std::size_t>(FPictureIndex)]->ID, dialog.NumPiecesMin, dialog.NumPiecesMax, 0, 0});
   }
+  // The paused game ends here; the next one runs by itself.
+  pause.Dismiss();
   EndGame();
   PlayPicture();
 }
@@ -466,17 +465,14 @@ void TfrmMain::ChangeDifficulty() {
 void TfrmMain::tbxSaveClick() {
   TVnJigsawBoard* board = FApplication->Board();
   if (!board) return;
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   TFileDialogRequest request;
   request.Save = true;
   request.Title = "Save Jigsaw Data";
   request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
   request.DefaultSuffix = "jsw";
   const auto answer = AskFileName(request);
-  if (!answer) {
-    FApplication->Resume();
-    return;
-  }
+  if (!answer) return;
   const std::string name = ToCp1252(answer->FileName);
   try {
     TJigsawFile file;
@@ -493,43 +489,35 @@ void TfrmMain::tbxSaveClick() {
     MessageDlg("Game is successfully saved into file " + name, TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
   } catch (const EWriteError&) {
     MessageDlg("Write Stream Error", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    return;
   } catch (const EStreamError&) {
     MessageDlg("Unable to save game", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    return;
   } catch (const std::exception& e) {
     ShowError(e);
-    return;
   }
-  FApplication->Resume();
 }
 
 void TfrmMain::tbxOpenFromProjectClick() {
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   TFileDialogRequest request;
   request.Title = "Open Jigsaw Saved Data";
   request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
   const auto answer = AskFileName(request);
   if (!answer) {
     FClosePageAfterCommand = false;
-    FApplication->Resume();
     return;
   }
   const std::string file = answer->FileName.toStdString();
   if (!std::filesystem::exists(file)) {
     MessageDlg("File " + ToCp1252(answer->FileName) + " not found.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    FApplication->Resume();
     return;
   }
   try {
     FClosePageAfterCommand = true;
     LoadSavedGame(file);
-    FApplication->Resume();
   } catch (const std::exception& e) {
     // A broken or foreign file is reported, and the game that was running goes on, rather than
-    // ending the command silently with the game left paused.
+    // ending the command silently.
     ShowError(e);
-    FApplication->Resume();
   }
 }
 

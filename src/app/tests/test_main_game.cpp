@@ -185,6 +185,26 @@ TEST_F(MainGameTest, SavedGameOfAnotherPictureIsRefusedAndTheGameGoesOn) {
   EXPECT_EQ(w.Application()->State(), kGameRunning);
 }
 
+TEST_F(MainGameTest, FailedSaveIsReportedAndTheGameGoesOn) {
+  auto project = MakeProject(1);
+  TfrmMain& w = Open(SaveProject(*project));
+  const QString unwritable = QString::fromStdString(FHomePath + "/no/such/folder/out");
+  const struct {
+    std::int32_t Command;
+    QString Message;
+  } cases[] = {
+      {cmd::kSave, "Unable to save game"},
+      {cmd::kSavePicture, "Unable to save picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message.toStdString());
+    AnswerFile(unwritable);
+    w.ExecuteCommand(nullptr, c.Command, nullptr);
+    EXPECT_TRUE(MessageShown(c.Message));
+    EXPECT_EQ(w.Application()->State(), kGameRunning);
+  }
+}
+
 TEST_F(MainGameTest, PicturesInOrderWrapToTheFirstAfterTheLast) {
   auto project = MakeProject(2);
   project->PictureOrder = 1;
