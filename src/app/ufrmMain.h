@@ -154,7 +154,9 @@ public:
   int IndexOfPicture(std::int32_t ID) const;
   int StartNewGame();
   int ChoosePicture();
-  void PlayPicture();
+  // Sets up the chosen picture (none for -1), from Saved when given, shows the window and starts
+  // the game. False when the program ends or the window is cleaned up on the way.
+  bool PlayPicture(int PictureIndex, TJigsawFile* Saved = nullptr);
   void SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex);
   void LoadPicture(int PictureIndex);
   std::uint8_t GetDifficultyIndex(std::int32_t PictureID) const;

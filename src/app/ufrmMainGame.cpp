@@ -109,18 +109,21 @@ int TfrmMain::StartNewGame() {
   FPictureIndex = i;
   if (i == -1) return -1;
   EndGame();
-  PlayPicture();
+  PlayPicture(i);
   return i;
 }
 
-void TfrmMain::PlayPicture() {
+bool TfrmMain::PlayPicture(int PictureIndex, TJigsawFile* Saved) {
+  FPictureIndex = PictureIndex;
   // The window stays mapped while the next game is built (unmapping it makes window managers place
   // it anew); the progress window covers the build.
-  if (FPictureIndex != -1) SetupGame(false, nullptr, FPictureIndex);
-  if (Ending()) return;
+  if (PictureIndex != -1) SetupGame(Saved != nullptr, Saved, PictureIndex);
+  if (Ending()) return false;
+  // The first game is built before the window is first shown.
   if (!Creating() || isVisible()) show();
   if (FApplication->Board()) FApplication->Start();
   FocusPlayArea();
+  return true;
 }
 
 void TfrmMain::FocusPlayArea() {
@@ -228,13 +231,7 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
     MessageDlg("Invalid picture index.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     return;
   }
-  FPictureIndex = i;
-  SetupGame(false, nullptr, i);
-  if (Ending()) return;
-  FClosePageAfterCommand = true;
-  show();
-  if (FApplication->Board()) FApplication->Start();
-  FocusPlayArea();
+  if (PlayPicture(i)) FClosePageAfterCommand = true;
 }
 
 void TfrmMain::EndGame() {
@@ -457,7 +454,7 @@ void TfrmMain::ChangeDifficulty() {
   // The paused game ends here; the next one runs by itself.
   pause.Dismiss();
   EndGame();
-  PlayPicture();
+  PlayPicture(FPictureIndex);
 }
 
 // --- Saved games ----------------------------------------------------------------------------------
@@ -533,13 +530,7 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
   }
   FApplication->CheatCount = saved.CheatCount;
   EndGame();
-  FPictureIndex = i;
-  SetupGame(true, &saved, i);
-  if (Ending()) return false;
-  show();
-  if (FApplication->Board()) FApplication->Start();
-  FocusPlayArea();
-  return true;
+  return PlayPicture(i, &saved);
 }
 
 // --- Printing -------------------------------------------------------------------------------------
