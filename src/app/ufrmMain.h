@@ -86,7 +86,8 @@ public:
 
   // Where the window is in its life. The program may be told to end before the window is cleaned
   // up (the usual way: the terminate hook closes it) or after (an exit command closed it while the
-  // start script ran), so both orders have a phase of their own and meet in Finished.
+  // start script ran), so both orders have a phase of their own and meet in Finished. The phases
+  // after Open are the ending ones and stay last.
   enum class TLifePhase : std::uint8_t {
     Creating,     // the constructor loads the project and sets up the first game
     StartScript,  // the project's start script runs
