@@ -1,6 +1,7 @@
 // The main window's creation, start-up data, scripts, quit confirmation and orderly end.
 #include "app/ufrmMain.h"
 
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -59,7 +60,7 @@ TfrmMain::TfrmMain(TStartOptions Options, QWidget* Parent) : QMainWindow(Parent)
     const auto resolved = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) FExePath = resolved.string();
   }
-  TerminateHook = DefaultTerminateHook();
+  FTerminateHook = DefaultTerminateHook();
   SetScriptExecuteHandler([](TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
     if (TfrmMain* w = TfrmMain::Instance()) w->ExecuteCommand(Sender, ID, Parameter);
   });
@@ -148,8 +149,6 @@ void TfrmMain::FormCreate() {
   CreateWindowParts();
   ApplyThemeByName("Sentimox");
 
-  FAboutFromMenu = false;
-  FCreating = true;
   // The random numbers are seeded from the clock when the helper object is made.
   FHighScore = std::make_unique<THighScore>();
   FSkinIndex = 0;
@@ -182,15 +181,12 @@ void TfrmMain::FormCreate() {
       RebuildPlayable();
     }
   } catch (const std::exception& e) {
-    FCreating = false;
-    if (!FTerminated) MessageDlg(e.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    LeaveCreating();
+    if (!Terminated()) MessageDlg(e.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     FProject.reset();
     return;
   }
-  if (FTerminated) {
-    FCreating = false;
-    return;
-  }
+  if (Terminated()) return;
 
   if (FProject) {
     FApplication->SetClientArea(GraphicEngine().ClientControl());
@@ -205,8 +201,8 @@ void TfrmMain::FormCreate() {
     }
     StartNewGame();
   }
-  FCreating = false;
-  if (FTerminated) return;
+  LeaveCreating();
+  if (Terminated()) return;
   if (FProject && FProject->StartScript().ScriptCount() > 0) hide();
   RunStartScript();
 }
@@ -274,15 +270,15 @@ void TfrmMain::RunScript(TActionItem* Script) {
   if (!Script) return;
   for (std::int32_t i = 0; i < Script->ScriptCount(); ++i) {
     Script->Scripts(i)->Execute();
-    if (FDestroyed) return;
+    if (Destroyed()) return;
   }
 }
 
 void TfrmMain::RunStartScript() {
-  FInStartScript = true;
+  if (FLife == TLifePhase::Open) FLife = TLifePhase::StartScript;
   if (FProject) RunScript(&FProject->StartScript());
   if (FTerminateAfterScript) TerminateProgram();
-  FInStartScript = false;
+  if (FLife == TLifePhase::StartScript) FLife = TLifePhase::Open;
 }
 
 void TfrmMain::RunExitScript() {
@@ -295,12 +291,16 @@ void TfrmMain::RunWinScript() {
 
 // --- The end ------------------------------------------------------------------------------------
 
+void TfrmMain::LeaveCreating() {
+  if (FLife == TLifePhase::Creating) FLife = TLifePhase::Open;
+}
+
 void TfrmMain::TerminateProgram() {
-  if (FTerminated) return;
-  FTerminated = true;
+  if (Terminated()) return;
+  FLife = Destroyed() ? TLifePhase::Finished : TLifePhase::Terminated;
   FNoConfirmClose = true;
-  if (TerminateHook) {
-    TerminateHook(*this);
+  if (FTerminateHook) {
+    FTerminateHook(*this);
     return;
   }
   close();
@@ -323,32 +323,26 @@ std::string TfrmMain::QuitMessage() const {
   return message;
 }
 
+bool TfrmMain::AllowClose() {
+  TPauseScope pause(*FApplication);
+  FClosePageAfterCommand = true;
+  if (FNoConfirmClose) return true;
+  const std::string message = QuitMessage();
+  if (message.empty()) return true;
+  // The box's OK closes the window later, from the event loop: the box itself goes away with the
+  // game.
+  FApplication->ShowConfirm("Confirm", message, [this](TObject*) {
+    QMetaObject::invokeMethod(this, [this] { ConfirmedQuit(); }, Qt::QueuedConnection);
+  });
+  return false;
+}
+
 void TfrmMain::closeEvent(QCloseEvent* Event) {
-  if (!Running() || FDestroyed) {
-    Event->accept();
-  } else {
-    FApplication->Pause();
-    FClosePageAfterCommand = true;
-    bool grant = FNoConfirmClose;
-    if (!grant) {
-      const std::string message = QuitMessage();
-      if (message.empty()) {
-        grant = true;
-      } else {
-        // The box's OK closes the window later, from the event loop: the box itself goes away
-        // with the game.
-        FApplication->ShowConfirm("Confirm", message, [this](TObject*) {
-          QMetaObject::invokeMethod(this, [this] { ConfirmedQuit(); }, Qt::QueuedConnection);
-        });
-      }
-    }
-    FApplication->Resume();
-    if (!grant) {
-      Event->ignore();
-      return;
-    }
-    Event->accept();
+  if (Running() && !Destroyed() && !AllowClose()) {
+    Event->ignore();
+    return;
   }
+  Event->accept();
   // Cleaning up runs once the event loop is back, outside whatever asked to close.
   QMetaObject::invokeMethod(this, [this] { FormDestroy(); }, Qt::QueuedConnection);
 }
@@ -369,8 +363,8 @@ void TfrmMain::ExitApplication(bool Confirm) {
 }
 
 void TfrmMain::FormDestroy() {
-  if (FDestroyed) return;
-  FDestroyed = true;
+  if (Destroyed()) return;
+  FLife = Terminated() ? TLifePhase::Finished : TLifePhase::Destroyed;
   RunExitScript();
   FGameOverTimer->stop();
   FPicture.SetSize(0, 0);
@@ -395,6 +389,24 @@ void TfrmMain::FormDestroy() {
   }
   GraphicEngine().SetPopupMenu(nullptr);
   GraphicEngine().FreeControl();
+}
+
+TfrmMain::TPauseScope::TPauseScope(TVnJigsawApplication& Application)
+    : FApplication(&Application), FUncaught(std::uncaught_exceptions()) {
+  Application.Pause();
+}
+
+TfrmMain::TPauseScope::~TPauseScope() noexcept(false) {
+  if (!FApplication) return;
+  if (std::uncaught_exceptions() == FUncaught) {
+    FApplication->Resume();
+    return;
+  }
+  try {
+    FApplication->Resume();
+  } catch (...) {
+    // The error that left the scope is the one the player hears about.
+  }
 }
 
 void TfrmMain::ShowError(const std::exception& E) { MessageDlg(E.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK); }

@@ -82,47 +82,55 @@ public:
   // the static default.
   using TTerminateHook = std::function<void(TfrmMain& Window)>;
   static TTerminateHook SetDefaultTerminateHook(TTerminateHook Hook);
-  TTerminateHook TerminateHook;
   void TerminateProgram();
-  bool Terminated() const { return FTerminated; }
 
-  // --- Fields.
-  std::unique_ptr<TJigsawProject2> FProject;
-  std::unique_ptr<TVnJigsawApplication> FApplication;
-  std::unique_ptr<THighScore> FHighScore;
-  QTimer* FGameOverTimer = nullptr;
-  QMenuBar* FToolbar = nullptr;
-  QMenu* FContextMenu = nullptr;
-  QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
-  QWidget* StatusBar1 = nullptr;
-  QWidget* pnlBanner = nullptr;
-  QWidget* ImageBack = nullptr;
-  Bitmap32 FPicture;
-  std::int32_t FPictureID = 0;
-  std::int32_t FPictureIndex = -1;
-  std::int32_t FSequenceIndex = 0;
-  std::vector<TBMPData*> FPlayable;
-  std::string FPlayerName;
-  std::uint8_t FLevel = 0;
-  float FSaveVersion = 3.0f;
-  bool FEmbedded = false;
-  bool FCreating = false;
-  bool FInStartScript = false;
-  bool FTerminateAfterScript = false;
-  bool FNoConfirmClose = false;
-  bool FClosePageAfterCommand = false;
-  bool FAboutFromMenu = false;
-  std::int32_t FSkinIndex = 0;
+  // Where the window is in its life. The program may be told to end before the window is cleaned
+  // up (the usual way: the terminate hook closes it) or after (an exit command closed it while the
+  // start script ran), so both orders have a phase of their own and meet in Finished. The phases
+  // after Open are the ending ones and stay last.
+  enum class TLifePhase : std::uint8_t {
+    Creating,     // the constructor loads the project and sets up the first game
+    StartScript,  // the project's start script runs
+    Open,         // games come and go
+    Terminated,   // the program was told to end; the window is not cleaned up yet
+    Destroyed,    // cleaned up (exit script run, game closed); the program was not told to end
+    Finished,     // both
+  };
+  TLifePhase LifePhase() const { return FLife; }
+  bool Terminated() const { return FLife == TLifePhase::Terminated || FLife == TLifePhase::Finished; }
+  // Pages asked for while the start script runs are shown modally.
+  bool InStartScript() const { return FLife == TLifePhase::StartScript; }
+
+  // --- What the window holds.
+  TJigsawProject2* Project() const { return FProject.get(); }
+  TVnJigsawApplication* Application() const { return FApplication.get(); }
+  const THighScore* HighScore() const { return FHighScore.get(); }
+  // The project came from the program file itself.
+  bool Embedded() const { return FEmbedded; }
+  const std::vector<TBMPData*>& Playable() const { return FPlayable; }
+  const Bitmap32& Picture() const { return FPicture; }
+  std::int32_t PictureID() const { return FPictureID; }
+  int PictureIndex() const { return FPictureIndex; }
+  int SequenceIndex() const { return FSequenceIndex; }
+  // The name last entered for a high score, and the level of the last game scored.
+  const std::string& PlayerName() const { return FPlayerName; }
+  std::uint8_t Level() const { return FLevel; }
+  // The next close request goes through without a question.
+  bool NoConfirmClose() const { return FNoConfirmClose; }
+  // A visible page window is to be ended after each dispatched command.
+  bool ClosePageAfterCommand() const { return FClosePageAfterCommand; }
   // The toolbar theme in use: "Default", "Sentimox" or "Stripes".
-  QString FThemeName;
+  const QString& ThemeName() const { return FThemeName; }
   // When set, PrintPicture prints to this PDF file without a dialog.
-  QString PrintToFile;
+  void SetPrintToFile(const QString& File) { FPrintToFile = File; }
 
   const TStartOptions& StartOptions() const { return FStart; }
   TfrmProgressInfo* ProgressWindow() const { return FProgress; }
   // The main menu's actions and the context menu's, for tests and the theme.
   QMenuBar* MenuBar() const { return FToolbar; }
   QMenu* ContextMenu() const { return FContextMenu; }
+  QWidget* PlayArea() const { return ImageBack; }
+  QWidget* BannerPanel() const { return pnlBanner; }
   QString StatusText(int Panel) const;
 
   // --- Start-up and life cycle.
@@ -147,7 +155,9 @@ public:
   int IndexOfPicture(std::int32_t ID) const;
   int StartNewGame();
   int ChoosePicture();
-  void PlayPicture();
+  // Sets up the chosen picture (none for -1), from Saved when given, shows the window and starts
+  // the game. False when the program ends or the window is cleaned up on the way.
+  bool PlayPicture(int PictureIndex, TJigsawFile* Saved = nullptr);
   void SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex);
   void LoadPicture(int PictureIndex);
   std::uint8_t GetDifficultyIndex(std::int32_t PictureID) const;
@@ -175,7 +185,9 @@ public:
   void RebuildContextMenu();
   void BuildMenuBar();
   void AboutFromMenu();
-  void tbxAboutClick();
+  // FromMenu: asked for from the context menu, which shows the plain box rather than the
+  // project's about animation.
+  void tbxAboutClick(bool FromMenu = false);
   void tbxHelpContentClick();
   void ShellOpen(TScriptParameter* Parameter, bool Hidden);
   void tbxSoundClick(TObject* Sender);
@@ -207,6 +219,30 @@ protected:
   void showEvent(QShowEvent* Event) override;
 
 private:
+  // Pauses the game for a dialog or an operation and resumes it when the scope ends, also when an
+  // error leaves the scope early. Dismiss() when the paused game ends and a new one takes over.
+  class TPauseScope {
+  public:
+    explicit TPauseScope(TVnJigsawApplication& Application);
+    // A failing resume is reported like any error, unless another error is already on its way.
+    ~TPauseScope() noexcept(false);
+    TPauseScope(const TPauseScope&) = delete;
+    TPauseScope& operator=(const TPauseScope&) = delete;
+    void Dismiss() { FApplication = nullptr; }
+
+  private:
+    TVnJigsawApplication* FApplication;
+    int FUncaught;
+  };
+
+  bool Creating() const { return FLife == TLifePhase::Creating; }
+  bool Destroyed() const { return FLife == TLifePhase::Destroyed || FLife == TLifePhase::Finished; }
+  // Told to end or cleaned up: no game starts any more.
+  bool Ending() const { return FLife >= TLifePhase::Terminated; }
+  void LeaveCreating();
+  // Pauses a running game and decides a close request: true grants it, false leaves the question
+  // box on screen, whose OK closes the window later.
+  bool AllowClose();
   void CreateWindowParts();
   void ApplyPlacement(std::uint8_t Position);
   void ApplyIcon();
@@ -226,8 +262,34 @@ private:
 
   TStartOptions FStart;
   std::string FExePath;
-  bool FTerminated = false;
-  bool FDestroyed = false;
+  TTerminateHook FTerminateHook;
+  TLifePhase FLife = TLifePhase::Creating;
+  std::unique_ptr<TJigsawProject2> FProject;
+  std::unique_ptr<TVnJigsawApplication> FApplication;
+  std::unique_ptr<THighScore> FHighScore;
+  QTimer* FGameOverTimer = nullptr;
+  QMenuBar* FToolbar = nullptr;
+  QMenu* FContextMenu = nullptr;
+  QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+  QWidget* StatusBar1 = nullptr;
+  QWidget* pnlBanner = nullptr;
+  QWidget* ImageBack = nullptr;
+  Bitmap32 FPicture;
+  std::int32_t FPictureID = 0;
+  std::int32_t FPictureIndex = -1;
+  std::int32_t FSequenceIndex = 0;
+  std::vector<TBMPData*> FPlayable;
+  std::string FPlayerName;
+  std::uint8_t FLevel = 0;
+  float FSaveVersion = 3.0f;
+  bool FEmbedded = false;
+  // An exit command ran: the program ends once the start script is done.
+  bool FTerminateAfterScript = false;
+  bool FNoConfirmClose = false;
+  bool FClosePageAfterCommand = false;
+  std::int32_t FSkinIndex = 0;
+  QString FThemeName;
+  QString FPrintToFile;
   bool FFitFrameToWorkArea = false;
   TfrmProgressInfo* FProgress = nullptr;
   std::unique_ptr<TQtPopupMenu> FPopup;

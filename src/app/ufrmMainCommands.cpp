@@ -54,7 +54,7 @@ bool IsToggle(std::int32_t ID) {
 // --- Dispatcher -----------------------------------------------------------------------------------
 
 void TfrmMain::ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
-  if (FDestroyed || !FApplication) return;
+  if (Destroyed() || !FApplication) return;
   switch (ID) {
     case cmd::kOpenSaved: tbxOpenFromProjectClick(); break;
     case cmd::kSave: tbxSaveClick(); break;
@@ -150,7 +150,7 @@ void TfrmMain::RunMenuScript(TScriptItem* Script, std::shared_ptr<TObject> Sende
   QMetaObject::invokeMethod(
       this,
       [this, Script, Sender] {
-        if (FDestroyed) return;
+        if (Destroyed()) return;
         Script->SetActualSender(Sender.get());
         Script->Execute();
         Script->SetActualSender(nullptr);
@@ -184,17 +184,14 @@ void TfrmMain::BuildMenuBar() {
 }
 
 void TfrmMain::AboutFromMenu() {
-  if (FDestroyed) return;
-  FApplication->Pause();
-  FAboutFromMenu = true;
-  tbxAboutClick();
-  FAboutFromMenu = false;
-  FApplication->Resume();
+  if (Destroyed()) return;
+  TPauseScope pause(*FApplication);
+  tbxAboutClick(true);
 }
 
 // --- Commands -------------------------------------------------------------------------------------
 
-void TfrmMain::tbxAboutClick() {
+void TfrmMain::tbxAboutClick([[maybe_unused]] bool FromMenu) {
   TfrmAbout about(this);
   about.lblPlatformsCaption->show();
   about.lblPlatforms->show();
@@ -302,32 +299,29 @@ void TfrmMain::SavePicture() {
   IPaintBox* box = GraphicEngine().ClientControl();
   if (!box) return;
   const Bitmap32 shot = box->Buffer();
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   TFileDialogRequest request;
   request.Save = true;
   request.Title = "Save Picture";
   request.Filter = "Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|";
   request.DefaultSuffix = "bmp";
   const auto answer = AskFileName(request);
-  if (answer) {
-    try {
-      TFileStream file(answer->FileName.toStdString(), TFileMode::fmCreate);
-      if (answer->FilterIndex == 2) SaveJpeg(shot, file);
-      else SaveBmp(shot, file, TBmpFormat::bf24);
-    } catch (const EStreamError&) {
-      MessageDlg("Unable to save picture", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-      return;
-    }
-    MessageDlg("Picture successfully saved into file " + ToCp1252(answer->FileName), TMsgDlgType::mtInformation,
-               TMsgDlgButtons::mbOK);
+  if (!answer) return;
+  try {
+    TFileStream file(answer->FileName.toStdString(), TFileMode::fmCreate);
+    if (answer->FilterIndex == 2) SaveJpeg(shot, file);
+    else SaveBmp(shot, file, TBmpFormat::bf24);
+  } catch (const EStreamError&) {
+    MessageDlg("Unable to save picture", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return;
   }
-  FApplication->Resume();
+  MessageDlg("Picture successfully saved into file " + ToCp1252(answer->FileName), TMsgDlgType::mtInformation,
+             TMsgDlgButtons::mbOK);
 }
 
 void TfrmMain::ShowHighScores() {
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   ShowHighScoreTable(FLevel);
-  FApplication->Resume();
 }
 
 }  // namespace tessellon::app

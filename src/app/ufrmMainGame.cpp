@@ -88,7 +88,7 @@ int TfrmMain::ChoosePicture() {
       TfrmChooseBitmap dialog(this);
       dialog.SetProject(FProject.get());
       const int result = ExecModal(dialog);
-      if (result == QDialog::Accepted || FCreating) return dialog.BitmapIndex();
+      if (result == QDialog::Accepted || Creating()) return dialog.BitmapIndex();
       return -1;
     }
     case 1:
@@ -109,18 +109,21 @@ int TfrmMain::StartNewGame() {
   FPictureIndex = i;
   if (i == -1) return -1;
   EndGame();
-  PlayPicture();
+  PlayPicture(i);
   return i;
 }
 
-void TfrmMain::PlayPicture() {
+bool TfrmMain::PlayPicture(int PictureIndex, TJigsawFile* Saved) {
+  FPictureIndex = PictureIndex;
   // The window stays mapped while the next game is built (unmapping it makes window managers place
   // it anew); the progress window covers the build.
-  if (FPictureIndex != -1) SetupGame(false, nullptr, FPictureIndex);
-  if (FTerminated || FDestroyed) return;
-  if (!FCreating || isVisible()) show();
+  if (PictureIndex != -1) SetupGame(Saved != nullptr, Saved, PictureIndex);
+  if (Ending()) return false;
+  // The first game is built before the window is first shown.
+  if (!Creating() || isVisible()) show();
   if (FApplication->Board()) FApplication->Start();
   FocusPlayArea();
+  return true;
 }
 
 void TfrmMain::FocusPlayArea() {
@@ -228,13 +231,7 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
     MessageDlg("Invalid picture index.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     return;
   }
-  FPictureIndex = i;
-  SetupGame(false, nullptr, i);
-  if (FTerminated || FDestroyed) return;
-  FClosePageAfterCommand = true;
-  show();
-  if (FApplication->Board()) FApplication->Start();
-  FocusPlayArea();
+  if (PlayPicture(i)) FClosePageAfterCommand = true;
 }
 
 void TfrmMain::EndGame() {
@@ -287,7 +284,7 @@ void TfrmMain::GameOver() {
   StatusPanels[2]->clear();
   if (!FProject) return;
   if (FApplication->CheatCount == 0) CheckHighScore();
-  if (FDestroyed) return;
+  if (Destroyed()) return;
   bool scriptHandled = false;
   TActionItem& win = FProject->WinScript();
   const std::int32_t firstID = win.ScriptCount() > 0 ? win.Scripts(0)->ID() : 0;
@@ -297,7 +294,7 @@ void TfrmMain::GameOver() {
   } else {
     ShowWinDialog(FLevel);
   }
-  if (FDestroyed) return;
+  if (Destroyed()) return;
   FApplication->CheatCount = 0;
   // The finished game is over: closing the window no longer asks.
   if (FApplication->State() == kGameRunning) FApplication->Stop();
@@ -388,7 +385,7 @@ void TfrmMain::ShowHighScoreTable(std::uint8_t Level) {
 }
 
 void TfrmMain::GameLost() {
-  if (FDestroyed || !FProject) return;
+  if (Destroyed() || !FProject) return;
   {
     TfrmWin lose(this);
     lose.setWindowTitle("Lose");
@@ -429,7 +426,7 @@ void TfrmMain::ClearStatus() {
 
 void TfrmMain::ChangeDifficulty() {
   if (!FProject) return;
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   std::int32_t lo = FProject->PiecesMin, hi = FProject->PiecesMax;
   TPieceRange* range = nullptr;
   if (FPictureIndex >= 0 && static_cast<std::size_t>(FPictureIndex) < FProject->Pictures.size())
@@ -440,10 +437,7 @@ void TfrmMain::ChangeDifficulty() {
   }
   TfrmDifficulty dialog(this);
   dialog.SetRange(lo, hi);
-  if (ExecModal(dialog) != QDialog::Accepted) {
-    FApplication->Resume();
-    return;
-  }
+  if (ExecModal(dialog) != QDialog::Accepted) return;
   FProject->PiecesMin = dialog.NumPiecesMin;
   FProject->PiecesMax = dialog.NumPiecesMax;
   if (range) {
@@ -457,8 +451,10 @@ void TfrmMain::ChangeDifficulty() {
     FProject->PieceRanges.push_back(
         {FProject->Pictures[static_cast<std::size_t>(FPictureIndex)]->ID, dialog.NumPiecesMin, dialog.NumPiecesMax, 0, 0});
   }
+  // The paused game ends here; the next one runs by itself.
+  pause.Dismiss();
   EndGame();
-  PlayPicture();
+  PlayPicture(FPictureIndex);
 }
 
 // --- Saved games ----------------------------------------------------------------------------------
@@ -466,17 +462,14 @@ void TfrmMain::ChangeDifficulty() {
 void TfrmMain::tbxSaveClick() {
   TVnJigsawBoard* board = FApplication->Board();
   if (!board) return;
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   TFileDialogRequest request;
   request.Save = true;
   request.Title = "Save Jigsaw Data";
   request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
   request.DefaultSuffix = "jsw";
   const auto answer = AskFileName(request);
-  if (!answer) {
-    FApplication->Resume();
-    return;
-  }
+  if (!answer) return;
   const std::string name = ToCp1252(answer->FileName);
   try {
     TJigsawFile file;
@@ -493,43 +486,35 @@ void TfrmMain::tbxSaveClick() {
     MessageDlg("Game is successfully saved into file " + name, TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
   } catch (const EWriteError&) {
     MessageDlg("Write Stream Error", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    return;
   } catch (const EStreamError&) {
     MessageDlg("Unable to save game", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    return;
   } catch (const std::exception& e) {
     ShowError(e);
-    return;
   }
-  FApplication->Resume();
 }
 
 void TfrmMain::tbxOpenFromProjectClick() {
-  FApplication->Pause();
+  TPauseScope pause(*FApplication);
   TFileDialogRequest request;
   request.Title = "Open Jigsaw Saved Data";
   request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
   const auto answer = AskFileName(request);
   if (!answer) {
     FClosePageAfterCommand = false;
-    FApplication->Resume();
     return;
   }
   const std::string file = answer->FileName.toStdString();
   if (!std::filesystem::exists(file)) {
     MessageDlg("File " + ToCp1252(answer->FileName) + " not found.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    FApplication->Resume();
     return;
   }
   try {
     FClosePageAfterCommand = true;
     LoadSavedGame(file);
-    FApplication->Resume();
   } catch (const std::exception& e) {
     // A broken or foreign file is reported, and the game that was running goes on, rather than
-    // ending the command silently with the game left paused.
+    // ending the command silently.
     ShowError(e);
-    FApplication->Resume();
   }
 }
 
@@ -545,13 +530,7 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
   }
   FApplication->CheatCount = saved.CheatCount;
   EndGame();
-  FPictureIndex = i;
-  SetupGame(true, &saved, i);
-  if (FTerminated || FDestroyed) return false;
-  show();
-  if (FApplication->Board()) FApplication->Start();
-  FocusPlayArea();
-  return true;
+  return PlayPicture(i, &saved);
 }
 
 // --- Printing -------------------------------------------------------------------------------------
@@ -561,9 +540,9 @@ void TfrmMain::PrintPicture() {
     const QImage picture = ImageOf(FApplication->Picture.Empty() ? FPicture : FApplication->Picture);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName("Pelmarine Tessellon");
-    if (!PrintToFile.isEmpty()) {
+    if (!FPrintToFile.isEmpty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(PrintToFile);
+      printer.setOutputFileName(FPrintToFile);
     } else {
       QPrintDialog dialog(&printer, this);
       if (ExecModal(dialog) != QDialog::Accepted) return;

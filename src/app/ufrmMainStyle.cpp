@@ -187,7 +187,7 @@ void TfrmMain::SizeSurface(QSize Client) {
 }
 
 void TfrmMain::PlayAreaResized() {
-  if (FCreating || FDestroyed || !FApplication) return;
+  if (Creating() || Destroyed() || !FApplication) return;
   const QSize client = ImageBack->size();
   SizeSurface(client);
   TVnGUIWorkspace* workspace = FApplication->Workspace();

@@ -59,18 +59,18 @@ TEST_F(MainCommandsTest, MenusAreBuiltFromTheMenuRecords) {
   // The pause item pauses and carries the check mark; again resumes.
   items[2]->trigger();
   PumpEvents(20);
-  EXPECT_EQ(w.FApplication->State(), kGamePaused);
+  EXPECT_EQ(w.Application()->State(), kGamePaused);
   EXPECT_TRUE(items[2]->isChecked());
   items[2]->trigger();
   PumpEvents(20);
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
   EXPECT_FALSE(items[2]->isChecked());
 
   // Mark all from the context menu.
   w.ContextMenu()->actions()[0]->trigger();
   PumpEvents(20);
   int marked = 0;
-  for (auto& row : w.FApplication->Board()->Pieces)
+  for (auto& row : w.Application()->Board()->Pieces)
     for (auto& p : row) marked += p->Marked;
   EXPECT_EQ(marked, 9);
 }
@@ -104,7 +104,7 @@ TEST_F(MainCommandsTest, QuitConfirmationOnlyWhileAGameRunsAndItsTextFromTheLang
     project->Language = c.Language;
     TfrmMain& w = Open(SaveProject(*project));
     ShowWindow();
-    ASSERT_EQ(w.FApplication->State(), kGameRunning);
+    ASSERT_EQ(w.Application()->State(), kGameRunning);
     w.close();
     PumpEvents(20);
     if (c.Expected.empty()) {
@@ -113,7 +113,7 @@ TEST_F(MainCommandsTest, QuitConfirmationOnlyWhileAGameRunsAndItsTextFromTheLang
       continue;
     }
     EXPECT_TRUE(w.isVisible());
-    TVnGUIForm* box = w.FApplication->ConfirmForm();
+    TVnGUIForm* box = w.Application()->ConfirmForm();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->Visible());
     EXPECT_EQ(box->Caption(), "Confirm");
@@ -121,7 +121,7 @@ TEST_F(MainCommandsTest, QuitConfirmationOnlyWhileAGameRunsAndItsTextFromTheLang
     for (int i = 0; i < box->ChildCount(); ++i)
       if (auto* label = dynamic_cast<TVnGUILabel*>(box->GetChild(i))) text = label->Caption();
     EXPECT_EQ(text, c.Expected);
-    EXPECT_EQ(w.FApplication->State(), kGameRunning);
+    EXPECT_EQ(w.Application()->State(), kGameRunning);
     // OK of the box closes the window.
     w.ConfirmedQuit();
     PumpEvents(20);
@@ -133,11 +133,40 @@ TEST_F(MainCommandsTest, QuitConfirmationOnlyWhileAGameRunsAndItsTextFromTheLang
   auto project = MakeProject(1);
   TfrmMain& w = Open(SaveProject(*project));
   ShowWindow();
-  w.FApplication->Pause();
+  w.Application()->Pause();
   w.close();
   PumpEvents(20);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.FApplication->ConfirmForm(), nullptr);
+  EXPECT_EQ(w.Application()->ConfirmForm(), nullptr);
+}
+
+TEST_F(MainCommandsTest, ExitInTheStartScriptEndsTheProgramOnceTheScriptIsDone) {
+  // The window is cleaned up after the script has returned, or already inside it when a later
+  // command of the script runs the event loop: either way the program is told to end, once.
+  for (const bool cleanedUpInside : {false, true}) {
+    SCOPED_TRACE(cleanedUpInside);
+    auto project = MakeProject(1);
+    project->StartScript().AddScript()->SetID(cmd::kExitNoConfirm);
+    if (cleanedUpInside) {
+      project->StartScript().AddScript()->SetID(cmd::kHighScores);
+      Script("TfmHighScore", [](QDialog&) {
+        PumpEvents(20);
+        return int(QDialog::Accepted);
+      });
+    }
+    const int before = Terminations;
+    TfrmMain& w = Open(SaveProject(*project));
+    EXPECT_EQ(CountShown("TfmHighScore"), cleanedUpInside ? 1 : 0);
+    EXPECT_EQ(Terminations, before + 1);
+    EXPECT_TRUE(w.Terminated());
+    EXPECT_EQ(w.LifePhase(), cleanedUpInside ? TfrmMain::TLifePhase::Finished : TfrmMain::TLifePhase::Terminated);
+    PumpEvents(20);
+    EXPECT_EQ(w.LifePhase(), TfrmMain::TLifePhase::Finished);
+    EXPECT_TRUE(w.Terminated());
+    EXPECT_EQ(Terminations, before + 1);
+    EXPECT_FALSE(w.isVisible());
+    Window.reset();
+  }
 }
 
 TEST_F(MainCommandsTest, MakeExecutableWritesOneProjectAndOnePictureThatReplacesThePictures) {
@@ -185,12 +214,12 @@ TEST_F(MainCommandsTest, MakeExecutableWritesOneProjectAndOnePictureThatReplaces
     TStartOptions options;
     options.ExePath = out;
     Window = std::make_unique<TfrmMain>(options);
-    ASSERT_NE(Window->FProject, nullptr);
-    EXPECT_TRUE(Window->FEmbedded);
-    ASSERT_EQ(Window->FPlayable.size(), 1u);
-    EXPECT_EQ(Window->FPicture.Width(), 210);
-    EXPECT_NEAR(static_cast<int>(Window->FPicture.Pixel(100, 100) & 0xFF), 200, 4);
-    EXPECT_EQ(Window->FApplication->State(), kGameRunning);
+    ASSERT_NE(Window->Project(), nullptr);
+    EXPECT_TRUE(Window->Embedded());
+    ASSERT_EQ(Window->Playable().size(), 1u);
+    EXPECT_EQ(Window->Picture().Width(), 210);
+    EXPECT_NEAR(static_cast<int>(Window->Picture().Pixel(100, 100) & 0xFF), 200, 4);
+    EXPECT_EQ(Window->Application()->State(), kGameRunning);
     if (round == 0) {
       // The made game makes the next one from its own file.
       std::filesystem::copy_file(out, FHomePath + "/carrier", std::filesystem::copy_options::overwrite_existing);
@@ -205,13 +234,14 @@ TEST_F(MainCommandsTest, MakeExecutableWritesOneProjectAndOnePictureThatReplaces
 TEST_F(MainCommandsTest, PrintToPdfFitsThePictureToThePage) {
   auto project = MakeProject(1);
   TfrmMain& w = Open(SaveProject(*project));
-  w.PrintToFile = QString::fromStdString(FHomePath + "/picture.pdf");
+  const std::string pdf = FHomePath + "/picture.pdf";
+  w.SetPrintToFile(QString::fromStdString(pdf));
   w.PrintPicture();
   std::error_code ec;
-  const auto size = std::filesystem::file_size(w.PrintToFile.toStdString(), ec);
+  const auto size = std::filesystem::file_size(pdf, ec);
   ASSERT_FALSE(ec);
   EXPECT_GT(size, 1000u);
-  std::ifstream in(w.PrintToFile.toStdString(), std::ios::binary);
+  std::ifstream in(pdf, std::ios::binary);
   std::string head(4, '\0');
   in.read(head.data(), 4);
   EXPECT_EQ(head, "%PDF");
@@ -252,9 +282,9 @@ TEST_F(MainCommandsTest, ThemesFollowTheWindowStyleAndLookDifferent) {
     auto project = MakeProject(1);
     project->WindowStyle = style;
     TfrmMain& w = Open(SaveProject(*project));
-    EXPECT_EQ(w.FThemeName, theme) << style;
+    EXPECT_EQ(w.ThemeName(), theme) << style;
     EXPECT_EQ(w.styleSheet(), TfrmMain::ThemeStyleSheet(theme));
-    EXPECT_FALSE(w.pnlBanner->isVisible());
+    EXPECT_FALSE(w.BannerPanel()->isVisible());
     Window.reset();
   }
 }
