@@ -6,6 +6,7 @@
 
 #include "core/Blend.h"
 #include "gui/uVnGraphicEngine.h"
+#include "jigsaw/uRLE.h"
 #include "jigsaw/uVnJigsawSprites.h"
 
 namespace tessellon {
@@ -42,9 +43,6 @@ TVnCustomJigsawBoard::~TVnCustomJigsawBoard() {
 void TVnCustomJigsawBoard::Init() {
   TVnAppControlLayerItem::Init();
   SetAcceptsMouse(true);
-  FDivTable.resize(6400);
-  for (int i = 0; i < 6400; ++i) FDivTable[i] = static_cast<std::uint8_t>(i / 25);
-  FPacker = std::make_unique<TRLE>();
   FTransform.Clear();
   FTurnImage.DrawMode = TDrawMode::dmBlend;
   TurnStep = 10;

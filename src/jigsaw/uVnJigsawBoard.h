@@ -11,13 +11,10 @@
 #include "core/Geometry.h"
 #include "core/Transform.h"
 #include "gui/uVnAppControlLayer.h"
-#include "jigsaw/uRLE.h"
 #include "jigsaw/uVnJigsawTypes.h"
 #include "services/uVnThreadTimer.h"
 
 namespace tessellon {
-
-class TJigsawProject2;
 
 // One z-order entry; entry 0 of the z-order is the topmost piece.
 struct TZPos {
@@ -62,11 +59,9 @@ public:
   bool Won = false;
 
   // --- Properties.
-  TJigsawProject2* Project = nullptr;  // kept for the application, not used here
   bool DragMode = true;
   std::uint8_t Magnet = 6;
   TNotifyEvent OnWin;
-  TNotifyEvent OnLoose;  // never fired by the board
 
   TVnThreadTimer& AnimTimer() { return *FAnimTimer; }
 
@@ -132,11 +127,8 @@ protected:
   void StartTimer(std::uint32_t Interval, bool Solving);
 
 private:
-  std::unique_ptr<TRLE> FPacker;
-  std::vector<std::uint8_t> FDivTable;  // t[i] = i div 25, for shadow blur
   std::vector<TColor32> FSpriteImage;
   Bitmap32 FTurnImage;
-  std::vector<TColor32> FShadowImage;
   TAffineTransform FTransform;
   std::unique_ptr<TVnThreadTimer> FAnimTimer;
   int SnapMovingPass(int Depth);
