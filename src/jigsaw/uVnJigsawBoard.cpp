@@ -68,29 +68,10 @@ void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int 
       const TPiece* s = (r < static_cast<int>(Source.size()) && c < static_cast<int>(Source[r].size()))
                             ? Source[r][c].get()
                             : nullptr;
+      // The board state is not copied: the board's pieces start fresh.
       if (s) {
-        p->LeftSide = s->LeftSide;
-        p->TopSide = s->TopSide;
-        p->RightSide = s->RightSide;
-        p->BottomSide = s->BottomSide;
-        p->X = s->X;
-        p->Y = s->Y;
-        p->HomeX = s->HomeX;
-        p->HomeY = s->HomeY;
-        p->StartX = s->StartX;
-        p->StartY = s->StartY;
-        p->Width = s->Width;
-        p->Height = s->Height;
-        p->Rotation = s->Rotation;
-        p->StartRotation = s->StartRotation;
-        p->Joined = s->Joined;
-        p->TopKnob = s->TopKnob;
-        p->RightKnob = s->RightKnob;
-        p->BottomKnob = s->BottomKnob;
-        p->LeftKnob = s->LeftKnob;
-        p->ShadowPixels = s->ShadowPixels;
-        p->Sprites = s->Sprites;
-        p->Shadows = s->Shadows;
+        static_cast<TPieceState&>(*p) = *s;
+        static_cast<TPieceImages&>(*p) = *s;
       }
       p->Column = c;
       p->Row = r;
