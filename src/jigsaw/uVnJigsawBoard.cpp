@@ -178,31 +178,31 @@ void TVnCustomJigsawBoard::BringToFront(int Column, int Row) {
 }
 
 void TVnCustomJigsawBoard::PickGroup(TPiece& P) {
-  WalkGroup(P, [this](TPiece& p) {
-    if (p.Moving) return false;
-    BringToFront(p.Column, p.Row);
-    p.Moving = 1;
-    return true;
-  });
+  WalkGroup(
+      P, [](const TPiece& p) { return p.Moving != 0; },
+      [this](TPiece& p) {
+        BringToFront(p.Column, p.Row);
+        p.Moving = 1;
+      });
 }
 
 void TVnCustomJigsawBoard::MarkGroup(TPiece& P) {
-  WalkGroup(P, [this](TPiece& p) {
-    if (p.Marked || !p.Visible) return false;
-    BringToFront(p.Column, p.Row);
-    p.Marked = 1;
-    return true;
-  });
+  WalkGroup(
+      P, [](const TPiece& p) { return p.Marked || !p.Visible; },
+      [this](TPiece& p) {
+        BringToFront(p.Column, p.Row);
+        p.Marked = 1;
+      });
 }
 
 void TVnCustomJigsawBoard::CollectGroup(TPiece& Start, std::vector<TPiece*>& Group) {
   Group.clear();
-  WalkGroup(Start, [&Group](TPiece& p) {
-    if (p.WalkMark) return false;
-    p.WalkMark = 1;
-    Group.push_back(&p);
-    return true;
-  });
+  WalkGroup(
+      Start, [](const TPiece& p) { return p.WalkMark != 0; },
+      [&Group](TPiece& p) {
+        p.WalkMark = 1;
+        Group.push_back(&p);
+      });
   for (TPiece* p : Group) p->WalkMark = 0;
 }
 

@@ -158,17 +158,16 @@ private:
   // The first neighbour of P in Order that Accept takes, or null.
   template <class FAccept>
   TPiece* FindNeighbour(const TPiece& P, const TNeighbourOrder& Order, FAccept&& Accept) const;
-  // Depth first from Start, neighbours in kGroupOrder: a neighbour is followed when
-  // Linked(piece, neighbour) holds and Enter(neighbour) takes it. Enter (called first for Start)
-  // refuses a piece the walk already holds, so the flag it sets is the walk's visited mark, and a
-  // piece that already has it stops the walk. Leave(piece) runs once the piece's neighbours are
-  // all done.
-  template <class FLinked, class FEnter, class FLeave = TNoLeave>
-  void Walk(TPiece& Start, FLinked&& Linked, FEnter&& Enter, FLeave&& Leave = {});
+  // Depth first from Start, neighbours in kGroupOrder: the walk goes on to a neighbour that is not
+  // Taken and is Linked(piece, neighbour). Enter(piece) runs as the walk reaches a piece (Start
+  // first) and makes it Taken, so the walk's own flag is its visited mark and a piece that has it
+  // before the walk stops the walk there. Leave(piece) runs once the piece's neighbours are done.
+  template <class FTaken, class FLinked, class FEnter, class FLeave = TNoLeave>
+  void Walk(TPiece& Start, FTaken&& Taken, FLinked&& Linked, FEnter&& Enter, FLeave&& Leave = {});
   // The walk over Connected links.
-  template <class FEnter, class FLeave = TNoLeave>
-  void WalkGroup(TPiece& Start, FEnter&& Enter, FLeave&& Leave = {}) {
-    Walk(Start, [this](const TPiece& P, const TPiece& N) { return Connected(P, N); }, Enter, Leave);
+  template <class FTaken, class FEnter, class FLeave = TNoLeave>
+  void WalkGroup(TPiece& Start, FTaken&& Taken, FEnter&& Enter, FLeave&& Leave = {}) {
+    Walk(Start, Taken, [this](const TPiece& P, const TPiece& N) { return Connected(P, N); }, Enter, Leave);
   }
   // Start and every piece linked to it.
   void CollectGroup(TPiece& Start, std::vector<TPiece*>& Group);
@@ -185,9 +184,10 @@ TPiece* TVnCustomJigsawBoard::FindNeighbour(const TPiece& P, const TNeighbourOrd
   return nullptr;
 }
 
-template <class FLinked, class FEnter, class FLeave>
-void TVnCustomJigsawBoard::Walk(TPiece& Start, FLinked&& Linked, FEnter&& Enter, FLeave&& Leave) {
-  if (!Enter(Start)) return;
+template <class FTaken, class FLinked, class FEnter, class FLeave>
+void TVnCustomJigsawBoard::Walk(TPiece& Start, FTaken&& Taken, FLinked&& Linked, FEnter&& Enter, FLeave&& Leave) {
+  if (Taken(Start)) return;
+  Enter(Start);
   // The path from Start, with the next neighbour to try at each piece; a loop rather than
   // recursion, so that a big group cannot exhaust the stack.
   struct TVisit {
@@ -201,7 +201,8 @@ void TVnCustomJigsawBoard::Walk(TPiece& Start, FLinked&& Linked, FEnter&& Enter,
     if (k == kGroupOrder.size()) {
       path.pop_back();
       Leave(p);
-    } else if (TPiece* n = Neighbour(p, kGroupOrder[k]); n && Linked(p, *n) && Enter(*n)) {
+    } else if (TPiece* n = Neighbour(p, kGroupOrder[k]); n && !Taken(*n) && Linked(p, *n)) {
+      Enter(*n);
       path.push_back({n, 0});
     }
   }

@@ -12,13 +12,11 @@ namespace tessellon {
 
 void TVnCustomJigsawBoard::StartTurn(TPiece& P, int X, int Y) {
   WalkGroup(
-      P,
+      P, [](const TPiece& p) { return p.Rotating != 0; },
       [X, Y](TPiece& p) {
-        if (p.Rotating) return false;
         p.Rotating = 1;
         p.PivotX = X - p.X;
         p.PivotY = Y - p.Y;
-        return true;
       },
       // Only after the neighbours: the links are judged in the old rotation.
       [this](TPiece& p) {
@@ -42,9 +40,9 @@ void TVnCustomJigsawBoard::TurnTick(bool Direct) {
 void TVnCustomJigsawBoard::EndTurn(TPiece& P) {
   // A joined piece also ends the turns of the neighbours turning with it.
   Walk(
-      P, [](const TPiece& p, const TPiece&) { return p.Joined != 0; },
+      P, [](const TPiece& p) { return p.Rotating == 0; },
+      [](const TPiece& p, const TPiece&) { return p.Joined != 0; },
       [](TPiece& p) {
-        if (!p.Rotating) return false;
         const int previous = (p.Rotation + 3) & 3;
         const double h = p.RotatedHeight(previous);
         // Rounded so the pivot stays put to the pixel.
@@ -52,7 +50,6 @@ void TVnCustomJigsawBoard::EndTurn(TPiece& P) {
         p.Y = static_cast<std::int32_t>(std::lround(p.Y + p.PivotY - p.PivotX));
         p.Rotating = 0;
         p.Angle = 0;
-        return true;
       });
 }
 

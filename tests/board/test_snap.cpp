@@ -341,7 +341,8 @@ TEST_F(BoardTest, GroupWalksReachThePiecesInAFixedOrder) {
       case kMark: Board->MarkGroup(s); break;
       case kTurn: Board->StartTurn(s, s.X + 10, s.Y + 10); break;
     }
-    EXPECT_EQ(TZOrder(Board->ZOrder.begin(), Board->ZOrder.begin() + 9), TZOrder(std::begin(t.Front), std::end(t.Front)));
+    EXPECT_EQ(TZOrder(Board->ZOrder.begin(), Board->ZOrder.begin() + 9),
+              TZOrder(std::begin(t.Front), std::end(t.Front)));
   }
   Board->ClearFlags();
 }

@@ -175,7 +175,8 @@ TEST_F(BoardTest, SolveOnePieceDoesNothingWhenEveryPieceIsJoinedOrTheBoardIsStop
 TEST_F(BoardTest, SolveOnePiecePrefersTheNeighbourBelowThenRightLeftAbove) {
   struct TCase {
     int Columns, Rows;
-    TPoint Current, Neighbour;
+    TPoint Current;
+    TZPos Neighbour;
   };
   const TCase cases[] = {
       {3, 3, {1, 1}, {1, 2}}, {3, 3, {1, 2}, {2, 2}}, {3, 3, {2, 2}, {1, 2}}, {1, 3, {0, 2}, {0, 1}},
@@ -188,7 +189,7 @@ TEST_F(BoardTest, SolveOnePiecePrefersTheNeighbourBelowThenRightLeftAbove) {
     Board->CurrentPiece = t.Current;
     Board->SolveOnePiece();
     EXPECT_EQ(P(t.Current.X, t.Current.Y).Flying, 1);
-    EXPECT_EQ(Board->ZOrder[0], (TZPos{static_cast<std::uint16_t>(t.Neighbour.X), static_cast<std::uint16_t>(t.Neighbour.Y)}));
+    EXPECT_EQ(Board->ZOrder[0], t.Neighbour);
     Board->AnimTimer().SetEnabled(false);
   }
 }
