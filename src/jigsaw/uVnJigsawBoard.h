@@ -169,7 +169,7 @@ private:
   void WalkGroup(TPiece& Start, FTaken&& Taken, FEnter&& Enter, FLeave&& Leave = {}) {
     Walk(Start, Taken, [this](const TPiece& P, const TPiece& N) { return Connected(P, N); }, Enter, Leave);
   }
-  // Start and every piece linked to it.
+  // Start's group: Start and every piece Connected to it, each once.
   void CollectGroup(TPiece& Start, std::vector<TPiece*>& Group);
 
   int SnapMovingPass(int Depth);
