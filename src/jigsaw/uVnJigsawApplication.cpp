@@ -325,7 +325,6 @@ void TVnCustomJigsawApplication::CreateBoard() {
   board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
   board->SetPosition({BoardRect.Left, BoardRect.Top});
   if (FJigsawProject) board->EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));
-  board->Project = FJigsawProject;
   board->CellWidth = pc.Columns() ? pc.GridWidth() / pc.Columns() : 0;
   board->CellHeight = pc.Rows() ? pc.GridHeight() / pc.Rows() : 0;
   board->NoRotation = FNoRotation;

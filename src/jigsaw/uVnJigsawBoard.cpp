@@ -6,6 +6,7 @@
 
 #include "core/Blend.h"
 #include "gui/uVnGraphicEngine.h"
+#include "jigsaw/uRLE.h"
 #include "jigsaw/uVnJigsawSprites.h"
 
 namespace tessellon {
@@ -42,9 +43,6 @@ TVnCustomJigsawBoard::~TVnCustomJigsawBoard() {
 void TVnCustomJigsawBoard::Init() {
   TVnAppControlLayerItem::Init();
   SetAcceptsMouse(true);
-  FDivTable.resize(6400);
-  for (int i = 0; i < 6400; ++i) FDivTable[i] = static_cast<std::uint8_t>(i / 25);
-  FPacker = std::make_unique<TRLE>();
   FTransform.Clear();
   FTurnImage.DrawMode = TDrawMode::dmBlend;
   TurnStep = 10;
@@ -70,29 +68,10 @@ void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int 
       const TPiece* s = (r < static_cast<int>(Source.size()) && c < static_cast<int>(Source[r].size()))
                             ? Source[r][c].get()
                             : nullptr;
+      // The board state is not copied: the board's pieces start fresh.
       if (s) {
-        p->LeftSide = s->LeftSide;
-        p->TopSide = s->TopSide;
-        p->RightSide = s->RightSide;
-        p->BottomSide = s->BottomSide;
-        p->X = s->X;
-        p->Y = s->Y;
-        p->HomeX = s->HomeX;
-        p->HomeY = s->HomeY;
-        p->StartX = s->StartX;
-        p->StartY = s->StartY;
-        p->Width = s->Width;
-        p->Height = s->Height;
-        p->Rotation = s->Rotation;
-        p->StartRotation = s->StartRotation;
-        p->Joined = s->Joined;
-        p->TopKnob = s->TopKnob;
-        p->RightKnob = s->RightKnob;
-        p->BottomKnob = s->BottomKnob;
-        p->LeftKnob = s->LeftKnob;
-        p->ShadowPixels = s->ShadowPixels;
-        p->Sprites = s->Sprites;
-        p->Shadows = s->Shadows;
+        static_cast<TPieceState&>(*p) = *s;
+        static_cast<TPieceImages&>(*p) = *s;
       }
       p->Column = c;
       p->Row = r;
@@ -172,23 +151,21 @@ bool TVnCustomJigsawBoard::TrySnap(TPiece& P, int& SnapX, int& SnapY) {
 
 bool TVnCustomJigsawBoard::TrySnapImpl(TPiece& P, int& SnapX, int& SnapY, bool* JoinedChanged) {
   const TPoint cp = TurnedCorner(P);
-  // The grid neighbours in row-major order: above, left, right, below.
-  const int dc[4] = {0, -1, 1, 0}, dr[4] = {-1, 0, 0, 1};
-  for (int k = 0; k < 4; ++k) {
-    TPiece* N = PieceAt(P.Column + dc[k], P.Row + dr[k]);
-    if (!N || N->Rotation != P.Rotation || N->Flying || N->Moving) continue;
-    const TPoint cn = TurnedCorner(*N);
-    const int sx = N->X + cp.X - cn.X, sy = N->Y + cp.Y - cn.Y;
-    if (std::abs(P.X - sx) <= Magnet && std::abs(P.Y - sy) <= Magnet) {
-      if (JoinedChanged) *JoinedChanged = !P.Joined || !N->Joined;
-      P.Joined = 1;
-      N->Joined = 1;
-      SnapX = sx;
-      SnapY = sy;
-      return true;
-    }
-  }
-  return false;
+  int sx = 0, sy = 0;
+  TPiece* N = FindNeighbour(P, kSnapOrder, [&](const TPiece& n) {
+    if (n.Rotation != P.Rotation || n.Flying || n.Moving) return false;
+    const TPoint cn = TurnedCorner(n);
+    sx = n.X + cp.X - cn.X;
+    sy = n.Y + cp.Y - cn.Y;
+    return std::abs(P.X - sx) <= Magnet && std::abs(P.Y - sy) <= Magnet;
+  });
+  if (!N) return false;
+  if (JoinedChanged) *JoinedChanged = !P.Joined || !N->Joined;
+  P.Joined = 1;
+  N->Joined = 1;
+  SnapX = sx;
+  SnapY = sy;
+  return true;
 }
 
 // --- Z-order and groups ---------------------------------------------------------------------
@@ -201,25 +178,32 @@ void TVnCustomJigsawBoard::BringToFront(int Column, int Row) {
 }
 
 void TVnCustomJigsawBoard::PickGroup(TPiece& P) {
-  if (P.Moving) return;
-  BringToFront(P.Column, P.Row);
-  P.Moving = 1;
-  if (!P.Joined) return;
-  const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
-  for (int k = 0; k < 4; ++k)
-    if (TPiece* n = PieceAt(P.Column + dc[k], P.Row + dr[k]))
-      if (Connected(P, *n)) PickGroup(*n);
+  WalkGroup(
+      P, [](const TPiece& p) { return p.Moving != 0; },
+      [this](TPiece& p) {
+        BringToFront(p.Column, p.Row);
+        p.Moving = 1;
+      });
 }
 
 void TVnCustomJigsawBoard::MarkGroup(TPiece& P) {
-  if (P.Marked || !P.Visible) return;
-  BringToFront(P.Column, P.Row);
-  P.Marked = 1;
-  if (!P.Joined) return;
-  const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
-  for (int k = 0; k < 4; ++k)
-    if (TPiece* n = PieceAt(P.Column + dc[k], P.Row + dr[k]))
-      if (Connected(P, *n)) MarkGroup(*n);
+  WalkGroup(
+      P, [](const TPiece& p) { return p.Marked || !p.Visible; },
+      [this](TPiece& p) {
+        BringToFront(p.Column, p.Row);
+        p.Marked = 1;
+      });
+}
+
+void TVnCustomJigsawBoard::CollectGroup(TPiece& Start, std::vector<TPiece*>& Group) {
+  Group.clear();
+  WalkGroup(
+      Start, [](const TPiece& p) { return p.WalkMark != 0; },
+      [&Group](TPiece& p) {
+        p.WalkMark = 1;
+        Group.push_back(&p);
+      });
+  for (TPiece* p : Group) p->WalkMark = 0;
 }
 
 // --- Sprites ----------------------------------------------------------------------------------
@@ -549,44 +533,27 @@ int TVnCustomJigsawBoard::SnapMovingPass(int Depth) {
   return count;
 }
 
-void TVnCustomJigsawBoard::KeepGroupInside(TPiece& S) { KeepGroupInsideImpl(S, nullptr); }
-
-void TVnCustomJigsawBoard::KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>* Group) {
-  // Walk marks are all clear between walks; this walk clears its own marks when done.
+void TVnCustomJigsawBoard::KeepGroupInside(TPiece& S) {
   std::vector<TPiece*> group;
-  std::vector<int> stack{S.Row * 256 + S.Column};
-  S.WalkMark = 1;
-  while (!stack.empty()) {
-    const int cell = stack.back();
-    stack.pop_back();
-    TPiece* p = PieceAt(cell % 256, cell / 256);
-    if (!p) continue;
-    group.push_back(p);
-    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
-    for (int k = 0; k < 4; ++k) {
-      TPiece* n = PieceAt(p->Column + dc[k], p->Row + dr[k]);
-      if (n && !n->WalkMark && Connected(*p, *n)) {
-        n->WalkMark = 1;
-        stack.push_back(n->Row * 256 + n->Column);
-      }
-    }
-  }
+  KeepGroupInsideImpl(S, group);
+}
+
+void TVnCustomJigsawBoard::KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>& Group) {
+  CollectGroup(S, Group);
   int minX = S.X, minY = S.Y, maxX = S.X + S.Width, maxY = S.Y + S.Height;
-  for (TPiece* p : group) {
+  for (TPiece* p : Group) {
     minX = std::min(minX, p->X);
     minY = std::min(minY, p->Y);
     maxX = std::max(maxX, p->X + p->Width);
     maxY = std::max(maxY, p->Y + p->Height);
   }
-  for (TPiece* p : group) p->WalkMark = 0;
-  if (Group) *Group = group;
   int dx = 0, dy = 0;
   if (maxY < 0) dy += S.Height - maxY;
   if (maxX < 0) dx += S.Width - maxX;
   if (minX > Width()) dx -= minX - (Width() - S.Width);
   if (minY > Height()) dy -= minY - (Height() - S.Height);
   if (dx == 0 && dy == 0) return;
-  for (TPiece* p : group) {
+  for (TPiece* p : Group) {
     p->X += dx;
     p->Y += dy;
   }
@@ -612,7 +579,7 @@ void TVnCustomJigsawBoard::Relax() {
     if (!p) continue;
     if (p->Joined) {
       if (!checked[static_cast<std::size_t>(p->Row) * Columns + p->Column]) {
-        KeepGroupInsideImpl(*p, &group);
+        KeepGroupInsideImpl(*p, group);
         for (TPiece* q : group) checked[static_cast<std::size_t>(q->Row) * Columns + q->Column] = 1;
       }
       int sx = 0, sy = 0;
@@ -639,30 +606,12 @@ void TVnCustomJigsawBoard::Relax() {
 }
 
 bool TVnCustomJigsawBoard::CheckCompletion() {
-  for (auto& row : Pieces)
-    for (auto& p : row) p->WalkMark = 0;
   if (ZOrder.empty()) return false;
   TPiece* start = PieceAt(ZOrder[0].Column, ZOrder[0].Row);
   if (!start) return false;
-  int marked = 0;
-  std::vector<TPiece*> stack{start};
-  start->WalkMark = 1;
-  while (!stack.empty()) {
-    TPiece* p = stack.back();
-    stack.pop_back();
-    ++marked;
-    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
-    for (int k = 0; k < 4; ++k) {
-      TPiece* n = PieceAt(p->Column + dc[k], p->Row + dr[k]);
-      if (n && !n->WalkMark && Connected(*p, *n)) {
-        n->WalkMark = 1;
-        stack.push_back(n);
-      }
-    }
-  }
-  for (auto& row : Pieces)
-    for (auto& p : row) p->WalkMark = 0;
-  if (marked != Rows * Columns) return false;
+  std::vector<TPiece*> group;
+  CollectGroup(*start, group);
+  if (static_cast<std::int64_t>(group.size()) != static_cast<std::int64_t>(Rows) * Columns) return false;
   if (!Won) {
     Won = true;
     SendCommand(vnboard::kGameMessage, vnboard::kStopSounds, 0);

@@ -3,6 +3,8 @@
 // their packed sprites and turns mouse and key events into picking up, dragging, dropping,
 // snapping, marking and turning pieces; it also flies pieces home for the solve commands and
 // reports the win. Piece positions are in the board's own coordinates.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,13 +13,10 @@
 #include "core/Geometry.h"
 #include "core/Transform.h"
 #include "gui/uVnAppControlLayer.h"
-#include "jigsaw/uRLE.h"
 #include "jigsaw/uVnJigsawTypes.h"
 #include "services/uVnThreadTimer.h"
 
 namespace tessellon {
-
-class TJigsawProject2;
 
 // One z-order entry; entry 0 of the z-order is the topmost piece.
 struct TZPos {
@@ -62,11 +61,9 @@ public:
   bool Won = false;
 
   // --- Properties.
-  TJigsawProject2* Project = nullptr;  // kept for the application, not used here
   bool DragMode = true;
   std::uint8_t Magnet = 6;
   TNotifyEvent OnWin;
-  TNotifyEvent OnLoose;  // never fired by the board
 
   TVnThreadTimer& AnimTimer() { return *FAnimTimer; }
 
@@ -132,17 +129,84 @@ protected:
   void StartTimer(std::uint32_t Interval, bool Solving);
 
 private:
-  std::unique_ptr<TRLE> FPacker;
-  std::vector<std::uint8_t> FDivTable;  // t[i] = i div 25, for shadow blur
+  // A step from a piece to one of its four grid neighbours.
+  struct TGridStep {
+    std::int8_t Column, Row;
+  };
+  using TNeighbourOrder = std::array<TGridStep, 4>;
+  // Row by row, column by column: above, left, right, below. A piece within reach of several
+  // neighbours snaps to the first of them.
+  static constexpr TNeighbourOrder kSnapOrder{{{0, -1}, {-1, 0}, {1, 0}, {0, 1}}};
+  // Above, below, left, right. The group walks go this way; it decides the order in which the
+  // pieces of a group come to the front, and so which of them tries to snap first.
+  static constexpr TNeighbourOrder kGroupOrder{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}};
+  // Below, right, left, above: the neighbour a piece solved on its own flies to.
+  static constexpr TNeighbourOrder kSolveOrder{{{0, 1}, {1, 0}, {-1, 0}, {0, -1}}};
+
+  struct TNoLeave {
+    void operator()(TPiece&) const {}
+  };
+
   std::vector<TColor32> FSpriteImage;
   Bitmap32 FTurnImage;
-  std::vector<TColor32> FShadowImage;
   TAffineTransform FTransform;
   std::unique_ptr<TVnThreadTimer> FAnimTimer;
+
+  TPiece* Neighbour(const TPiece& P, TGridStep Step) const {
+    return PieceAt(P.Column + Step.Column, P.Row + Step.Row);
+  }
+  // The first neighbour of P in Order that Accept takes, or null.
+  template <class FAccept>
+  TPiece* FindNeighbour(const TPiece& P, const TNeighbourOrder& Order, FAccept&& Accept) const;
+  // Depth first from Start, neighbours in kGroupOrder: the walk goes on to a neighbour that is not
+  // Taken and is Linked(piece, neighbour). Enter(piece) runs as the walk reaches a piece (Start
+  // first) and makes it Taken, so the walk's own flag is its visited mark and a piece that has it
+  // before the walk stops the walk there. Leave(piece) runs once the piece's neighbours are done.
+  template <class FTaken, class FLinked, class FEnter, class FLeave = TNoLeave>
+  void Walk(TPiece& Start, FTaken&& Taken, FLinked&& Linked, FEnter&& Enter, FLeave&& Leave = {});
+  // The walk over Connected links.
+  template <class FTaken, class FEnter, class FLeave = TNoLeave>
+  void WalkGroup(TPiece& Start, FTaken&& Taken, FEnter&& Enter, FLeave&& Leave = {}) {
+    Walk(Start, Taken, [this](const TPiece& P, const TPiece& N) { return Connected(P, N); }, Enter, Leave);
+  }
+  // Start's group: Start and every piece Connected to it, each once.
+  void CollectGroup(TPiece& Start, std::vector<TPiece*>& Group);
+
   int SnapMovingPass(int Depth);
   bool TrySnapImpl(TPiece& P, int& SnapX, int& SnapY, bool* JoinedChanged);
-  void KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>* Group);
+  void KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>& Group);
 };
+
+template <class FAccept>
+TPiece* TVnCustomJigsawBoard::FindNeighbour(const TPiece& P, const TNeighbourOrder& Order, FAccept&& Accept) const {
+  for (const TGridStep& step : Order)
+    if (TPiece* n = Neighbour(P, step); n && Accept(*n)) return n;
+  return nullptr;
+}
+
+template <class FTaken, class FLinked, class FEnter, class FLeave>
+void TVnCustomJigsawBoard::Walk(TPiece& Start, FTaken&& Taken, FLinked&& Linked, FEnter&& Enter, FLeave&& Leave) {
+  if (Taken(Start)) return;
+  Enter(Start);
+  // The path from Start, with the next neighbour to try at each piece; a loop rather than
+  // recursion, so that a big group cannot exhaust the stack.
+  struct TVisit {
+    TPiece* Piece;
+    std::size_t Next;
+  };
+  std::vector<TVisit> path{{&Start, 0}};
+  while (!path.empty()) {
+    TPiece& p = *path.back().Piece;
+    const std::size_t k = path.back().Next++;
+    if (k == kGroupOrder.size()) {
+      path.pop_back();
+      Leave(p);
+    } else if (TPiece* n = Neighbour(p, kGroupOrder[k]); n && !Taken(*n) && Linked(p, *n)) {
+      Enter(*n);
+      path.push_back({n, 0});
+    }
+  }
+}
 
 class TVnJigsawBoard : public TVnCustomJigsawBoard {
 public:

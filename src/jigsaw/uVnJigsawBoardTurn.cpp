@@ -11,19 +11,18 @@ namespace tessellon {
 // --- Turning ----------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::StartTurn(TPiece& P, int X, int Y) {
-  if (P.Rotating) return;
-  P.Rotating = 1;
-  P.PivotX = X - P.X;
-  P.PivotY = Y - P.Y;
-  if (P.Joined) {
-    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
-    for (int k = 0; k < 4; ++k)
-      if (TPiece* n = PieceAt(P.Column + dc[k], P.Row + dr[k]))
-        if (Connected(P, *n)) StartTurn(*n, X, Y);
-  }
-  // Only after the neighbours: the links are judged in the old rotation.
-  P.Rotation = static_cast<std::uint8_t>((P.Rotation + 1) % 4);
-  BringToFront(P.Column, P.Row);
+  WalkGroup(
+      P, [](const TPiece& p) { return p.Rotating != 0; },
+      [X, Y](TPiece& p) {
+        p.Rotating = 1;
+        p.PivotX = X - p.X;
+        p.PivotY = Y - p.Y;
+      },
+      // Only after the neighbours: the links are judged in the old rotation.
+      [this](TPiece& p) {
+        p.Rotation = static_cast<std::uint8_t>((p.Rotation + 1) % 4);
+        BringToFront(p.Column, p.Row);
+      });
 }
 
 void TVnCustomJigsawBoard::TurnTick(bool Direct) {
@@ -39,20 +38,19 @@ void TVnCustomJigsawBoard::TurnTick(bool Direct) {
 }
 
 void TVnCustomJigsawBoard::EndTurn(TPiece& P) {
-  if (!P.Rotating) return;
-  const int previous = (P.Rotation + 3) & 3;
-  const double h = P.RotatedHeight(previous);
-  // Rounded so the pivot stays put to the pixel.
-  P.X = static_cast<std::int32_t>(std::lround(P.X + P.PivotX + P.PivotY - h));
-  P.Y = static_cast<std::int32_t>(std::lround(P.Y + P.PivotY - P.PivotX));
-  P.Rotating = 0;
-  P.Angle = 0;
-  if (P.Joined) {
-    const int dc[4] = {0, 0, -1, 1}, dr[4] = {-1, 1, 0, 0};
-    for (int k = 0; k < 4; ++k)
-      if (TPiece* n = PieceAt(P.Column + dc[k], P.Row + dr[k]))
-        if (n->Rotating) EndTurn(*n);
-  }
+  // A joined piece also ends the turns of the neighbours turning with it.
+  Walk(
+      P, [](const TPiece& p) { return p.Rotating == 0; },
+      [](const TPiece& p, const TPiece&) { return p.Joined != 0; },
+      [](TPiece& p) {
+        const int previous = (p.Rotation + 3) & 3;
+        const double h = p.RotatedHeight(previous);
+        // Rounded so the pivot stays put to the pixel.
+        p.X = static_cast<std::int32_t>(std::lround(p.X + p.PivotX + p.PivotY - h));
+        p.Y = static_cast<std::int32_t>(std::lround(p.Y + p.PivotY - p.PivotX));
+        p.Rotating = 0;
+        p.Angle = 0;
+      });
 }
 
 // --- Solving ----------------------------------------------------------------------------------
@@ -83,11 +81,7 @@ void TVnCustomJigsawBoard::SolveOnePiece() {
     }
   }
   if (!P) return;
-  TPiece* N = nullptr;
-  if (TPiece* below = PieceAt(P->Column, P->Row + 1)) N = below;
-  else if (TPiece* right = PieceAt(P->Column + 1, P->Row)) N = right;
-  else if (TPiece* left = PieceAt(P->Column - 1, P->Row)) N = left;
-  else if (TPiece* above = PieceAt(P->Column, P->Row - 1)) N = above;
+  TPiece* N = FindNeighbour(*P, kSolveOrder, [](const TPiece&) { return true; });
   if (!N) return;
   P->Rotation = 0;
   N->Rotation = 0;

@@ -4,14 +4,14 @@
 
 namespace tessellon {
 
-std::int64_t TPiece::BufferBytes() const {
+std::int64_t TPieceImages::BufferBytes() const {
   std::int64_t total = 0;
   for (const auto& s : Sprites) total += static_cast<std::int64_t>(s.size());
   for (const auto& s : Shadows) total += static_cast<std::int64_t>(s.size()) * 4;
   return total;
 }
 
-void TPiece::ToRecord(TJigsawArrayData& R) const {
+void TPieceState::ToRecord(TJigsawArrayData& R) const {
   R.LeftSide = LeftSide;
   R.TopSide = TopSide;
   R.RightSide = RightSide;
@@ -30,7 +30,7 @@ void TPiece::ToRecord(TJigsawArrayData& R) const {
   R.Reserved = 0;
 }
 
-void TPiece::FromRecord(const TJigsawArrayData& R) {
+void TPieceState::FromRecord(const TJigsawArrayData& R) {
   LeftSide = R.LeftSide;
   TopSide = R.TopSide;
   RightSide = R.RightSide;

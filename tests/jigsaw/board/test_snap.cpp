@@ -223,3 +223,126 @@ TEST_F(BoardTest, CompletionNeedsEveryPieceInOneGroup) {
   EXPECT_TRUE(Board->CheckCompletion());
   EXPECT_EQ(Wins, 1);
 }
+
+// The neighbours are tried above, left, right, below: a piece within reach of several snaps to the
+// first of them that is resting, in the same rotation and close enough.
+TEST_F(BoardTest, TrySnapTriesTheNeighboursAboveLeftRightBelow) {
+  enum { kAbove, kLeft, kRight, kBelow, kNone };
+  const TPoint cells[4] = {{1, 0}, {0, 1}, {2, 1}, {1, 2}};
+  // Each neighbour lies so that it pulls (1,1) to a different place, all within reach.
+  const TPoint pulls[4] = {{-3, 1}, {2, -2}, {4, 3}, {-1, -4}};
+  enum TState { kResting, kMoving, kFlying, kTurned, kFar };
+  struct TCase {
+    TState States[4];
+    int Expected;
+  };
+  const TCase cases[] = {
+      {{kResting, kResting, kResting, kResting}, kAbove},
+      {{kMoving, kResting, kResting, kResting}, kLeft},
+      {{kFar, kResting, kResting, kResting}, kLeft},
+      {{kFlying, kTurned, kResting, kResting}, kRight},
+      {{kFar, kMoving, kFar, kResting}, kBelow},
+      {{kFar, kFar, kResting, kFar}, kRight},
+      {{kTurned, kFlying, kMoving, kFar}, kNone},
+  };
+  const TPoint anchor{550, 400};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&t - cases));
+    Scatter();
+    Board->ClearFlags();
+    TPiece& p = P(1, 1);
+    const TPoint start = PlaceFor(p, anchor);
+    p.X = start.X;
+    p.Y = start.Y;
+    for (int k = 0; k < 4; ++k) {
+      TPiece& n = P(cells[k].X, cells[k].Y);
+      const TPoint at = PlaceFor(n, {anchor.X + pulls[k].X, anchor.Y + pulls[k].Y});
+      n.X = at.X;
+      n.Y = at.Y + (t.States[k] == kFar ? 20 : 0);
+      n.Moving = t.States[k] == kMoving;
+      n.Flying = t.States[k] == kFlying;
+      if (t.States[k] == kTurned) n.Rotation = 2;
+    }
+    int sx = 0, sy = 0;
+    const bool snapped = Board->TrySnap(p, sx, sy);
+    ASSERT_EQ(snapped, t.Expected != kNone);
+    EXPECT_EQ(p.Joined, snapped ? 1 : 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(P(cells[k].X, cells[k].Y).Joined, k == t.Expected ? 1 : 0) << k;
+    if (!snapped) continue;
+    EXPECT_EQ(sx, start.X + pulls[t.Expected].X);
+    EXPECT_EQ(sy, start.Y + pulls[t.Expected].Y);
+    EXPECT_EQ(p.X, start.X);  // TrySnap only reports the place
+  }
+  Board->ClearFlags();
+}
+
+// Dropped between two resting neighbours that pull it apart by more than the magnet reaches, a
+// piece ends where the one tried first puts it, whichever side the other one pulls to.
+TEST_F(BoardTest, PieceDroppedBetweenTwoNeighboursTakesThePlaceOfTheOneTriedFirst) {
+  struct TCase {
+    TPoint First, Second;  // cells of the neighbours of (1,1), in the order they are tried
+  };
+  const TCase cases[] = {
+      {{1, 0}, {0, 1}}, {{0, 1}, {2, 1}}, {{2, 1}, {1, 2}}, {{1, 0}, {1, 2}}, {{0, 1}, {1, 2}},
+  };
+  const TPoint anchor{550, 400};
+  for (const TCase& t : cases) {
+    for (int side : {-1, 1}) {
+      SCOPED_TRACE(testing::Message() << "first " << t.First.X << "," << t.First.Y << " second " << t.Second.X
+                                      << "," << t.Second.Y << " side " << side);
+      Scatter();
+      TPiece& first = P(t.First.X, t.First.Y);
+      TPiece& second = P(t.Second.X, t.Second.Y);
+      const TPoint a = PlaceFor(first, {anchor.X + 5 * side, anchor.Y});
+      first.X = a.X;
+      first.Y = a.Y;
+      const TPoint b = PlaceFor(second, {anchor.X - 5 * side, anchor.Y});
+      second.X = b.X;
+      second.Y = b.Y;
+      TPiece& p = P(1, 1);
+      const TPoint want = PlaceFor(p, anchor);
+      Drag(p, want.X - p.X, want.Y - p.Y);
+      EXPECT_EQ(p.X, want.X + 5 * side);
+      EXPECT_EQ(p.Y, want.Y);
+      EXPECT_EQ(first.Joined, 1);
+      EXPECT_EQ(second.Joined, 0);
+      EXPECT_EQ(first.X, a.X);  // the resting neighbour stays
+    }
+  }
+}
+
+// A group walk goes depth first, above, below, left, right; pick-up and marking bring the pieces
+// to the front as they are reached, a turn as it finishes them. The order decides which piece of
+// a lifted group tries to snap first.
+TEST_F(BoardTest, GroupWalksReachThePiecesInAFixedOrder) {
+  enum TWalk { kPick, kMark, kTurn };
+  struct TCase {
+    TWalk Walk;
+    TZPos Start;
+    TZPos Front[9];
+  };
+  const TCase cases[] = {
+      {kPick, {1, 1}, {{2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {1, 1}}},
+      {kPick, {0, 0}, {{2, 2}, {2, 1}, {2, 0}, {1, 0}, {1, 1}, {1, 2}, {0, 2}, {0, 1}, {0, 0}}},
+      {kMark, {2, 1}, {{2, 2}, {0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 1}, {1, 0}, {2, 0}, {2, 1}}},
+      {kTurn, {1, 1}, {{1, 1}, {1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}}},
+      {kTurn, {0, 0}, {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 1}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&t - cases));
+    Board->ClearFlags();
+    for (auto& row : Board->Pieces)
+      for (auto& p : row) p->Rotation = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) JoinAt(c, r, {550, 400});
+    TPiece& s = P(t.Start.Column, t.Start.Row);
+    switch (t.Walk) {
+      case kPick: Board->PickGroup(s); break;
+      case kMark: Board->MarkGroup(s); break;
+      case kTurn: Board->StartTurn(s, s.X + 10, s.Y + 10); break;
+    }
+    EXPECT_EQ(TZOrder(Board->ZOrder.begin(), Board->ZOrder.begin() + 9),
+              TZOrder(std::begin(t.Front), std::end(t.Front)));
+  }
+  Board->ClearFlags();
+}

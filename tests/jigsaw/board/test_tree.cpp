@@ -10,7 +10,7 @@
 using namespace tessellon;
 using namespace tessellon::boardtest;
 
-TEST(BoardPieces, SetPiecesCopiesSpritesAndPlacesAndClearsSelectionFlags) {
+TEST(BoardPieces, SetPiecesCopiesThePiecesButNotWhatABoardDidWithThem) {
   guitest::TEngineScope scope;
   const TJigsawSpriteCreator& c = Layout3x3();
   TPieces source;
@@ -18,7 +18,14 @@ TEST(BoardPieces, SetPiecesCopiesSpritesAndPlacesAndClearsSelectionFlags) {
   for (int r = 0; r < 3; ++r)
     for (int col = 0; col < 3; ++col) {
       auto p = std::make_unique<TPiece>(*c.Pieces()[r][col]);
-      p->Marked = p->Moving = p->Rotating = 1;
+      p->Marked = p->Moving = p->Rotating = p->Flying = 1;
+      p->Visible = 0;
+      p->WalkMark = 1;
+      p->TargetX = p->TargetY = 40;
+      p->PivotX = p->PivotY = 12.5;
+      p->Angle = -30;
+      p->Joined = static_cast<std::uint8_t>((r + col) % 2);
+      p->StartX = 1000 + col;
       p->Column = p->Row = 99;
       source[r].push_back(std::move(p));
     }
@@ -31,14 +38,17 @@ TEST(BoardPieces, SetPiecesCopiesSpritesAndPlacesAndClearsSelectionFlags) {
     for (int col = 0; col < 3; ++col) {
       const TPiece& s = *source[r][col];
       const TPiece& p = *board->Pieces[r][col];
-      EXPECT_EQ(p.Column, col);
-      EXPECT_EQ(p.Row, r);
-      EXPECT_EQ(p.Marked + p.Moving + p.Rotating, 0);
-      EXPECT_EQ(p.X, s.X);
-      EXPECT_EQ(p.HomeY, s.HomeY);
+      SCOPED_TRACE(testing::Message() << "piece " << col << "," << r);
+      TPieceState want = s;
+      want.Column = col;
+      want.Row = r;
+      EXPECT_TRUE(static_cast<const TPieceState&>(p) == want);
+      EXPECT_EQ(p.Joined, (r + col) % 2);
+      EXPECT_EQ(p.StartX, 1000 + col);
+      EXPECT_TRUE(static_cast<const TPieceBoardState&>(p) == TPieceBoardState{});
       EXPECT_EQ(p.Sprites, s.Sprites);
       EXPECT_EQ(p.Shadows, s.Shadows);
-      EXPECT_EQ(p.LeftKnob, s.LeftKnob);
+      EXPECT_EQ(p.ShadowPixels, s.ShadowPixels);
     }
   source.clear();  // the board's copies do not depend on the source
   EXPECT_FALSE(board->Pieces[1][1]->Sprites[0].empty());

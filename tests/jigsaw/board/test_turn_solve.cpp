@@ -170,3 +170,26 @@ TEST_F(BoardTest, SolveOnePieceDoesNothingWhenEveryPieceIsJoinedOrTheBoardIsStop
   Board->SolveOnePiece();  // the one free piece is found even when the draws miss it
   EXPECT_EQ(P(2, 0).Flying, 1);
 }
+
+// The piece flies to the neighbour below, else right, else left, else above.
+TEST_F(BoardTest, SolveOnePiecePrefersTheNeighbourBelowThenRightLeftAbove) {
+  struct TCase {
+    int Columns, Rows;
+    TPoint Current;
+    TZPos Neighbour;
+  };
+  const TCase cases[] = {
+      {3, 3, {1, 1}, {1, 2}}, {3, 3, {1, 2}, {2, 2}}, {3, 3, {2, 2}, {1, 2}}, {1, 3, {0, 2}, {0, 1}},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.Columns << "x" << t.Rows << " piece " << t.Current.X << "," << t.Current.Y);
+    Board->SetPieces(Layout3x3().Pieces(), t.Columns, t.Rows);
+    Board->InitLayer();
+    Board->StartLayer();
+    Board->CurrentPiece = t.Current;
+    Board->SolveOnePiece();
+    EXPECT_EQ(P(t.Current.X, t.Current.Y).Flying, 1);
+    EXPECT_EQ(Board->ZOrder[0], t.Neighbour);
+    Board->AnimTimer().SetEnabled(false);
+  }
+}
