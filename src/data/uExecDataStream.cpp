@@ -8,6 +8,7 @@
 #include "core/ImageCodecs.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
+#include "data/uExecDataRecords.h"
 #include "data/uScriptAction.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnProjectReflection.h"
@@ -89,18 +90,148 @@ std::vector<std::uint8_t> Serialise(const T& Object) {
   return std::move(m.Bytes());
 }
 
-// A fixed record must be exactly its size; any other length is skipped as unknown.
-bool FixedRecordFits(TStream& S, std::int32_t L, std::int32_t Size) {
-  if (L == Size) return true;
-  Skip(S, L);
-  return false;
-}
-
 void ReadScriptBlock(TScriptItem& Script, TStream& S) {
   const std::vector<std::uint8_t> block = ReadBlock(S);
   if (block.empty()) return;
   TMemoryStream m(block);
   Script.LoadFromStream(m);
+}
+
+// Reads a described record by its layout, starting after its length field.
+class TRecordReader {
+public:
+  TRecordReader(TStream& S, std::int32_t Length) : FS(S), FLength(Length), FStart(S.Position()) {}
+
+  void Byte(const char*, std::uint8_t& Value) { Value = F().ReadByte(FS); }
+  void Word(const char*, std::int16_t& Value) { Value = ReadI16(FS); }
+  void Integer(const char*, std::int32_t& Value) { Value = F().ReadInteger(FS); }
+  void Text(const char*, std::string& Value) { Value = F().ReadString(FS); }
+  void Block(const char*, std::vector<std::uint8_t>& Value) { Value = ReadBlock(FS); }
+  void Block(const char*, TMemoryStream& Value) {
+    Value.Bytes() = ReadBlock(FS);
+    Value.SetPosition(0);
+  }
+  void Padding(std::int32_t Count) { Skip(FS, Count); }
+  void TrailingSkip() { ReadTrailingSkip(FS); }
+  void TrailingSkip(std::int32_t& Kept) { Kept = ReadTrailingSkip(FS); }
+  void TrailingSkip(const char*, std::int32_t& Kept) { Kept = ReadTrailingSkip(FS); }
+  void IntegerList(const char*, std::vector<std::int32_t>& Values) {
+    const std::int32_t count = F().ReadInteger(FS);
+    if (count < 0 || std::int64_t(count) * 4 > FS.Remaining()) throw EReadError();
+    std::vector<std::int32_t> values;
+    for (std::int32_t i = 0; i < count; ++i) values.push_back(F().ReadInteger(FS));
+    Values = std::move(values);
+  }
+  void CountedBytes(const char*, const char*, std::vector<std::uint8_t>& Bytes, std::int32_t EntrySize) {
+    const std::int32_t count = F().ReadInteger(FS);
+    if (count < 0) throw EReadError();
+    Bytes = ReadBytes(FS, std::int64_t(count) * EntrySize);
+  }
+  void Script(const char*, TScriptItem& Value) { ReadScriptBlock(Value, FS); }
+  // What the length leaves after the fields read so far and the closing trailing skip.
+  void Tail(const char*, TMemoryStream& Value) { ReadInto(Value, FS, FLength - (FS.Position() - FStart) - 4); }
+  template <class R>
+  void Object(const char*, R& Part) {
+    Fields(*this, Part);
+  }
+
+  // A fixed record must be exactly the size its fields take; any other length is skipped as
+  // unknown. Described reports whether the fields were read.
+  template <class Fn>
+  bool ReadFixed(Fn&& Described);
+
+private:
+  TStream& FS;
+  std::int32_t FLength;
+  std::int64_t FStart;
+};
+
+// Writes a described record's fields into a buffer of its own, so that its length is measured.
+class TRecordWriter {
+public:
+  // Measuring only leaves out the zeros that trailing skips announce, which the length does not count.
+  explicit TRecordWriter(bool MeasureOnly = false) : FMeasureOnly(MeasureOnly) {}
+
+  void Byte(const char*, std::uint8_t Value) { F().WriteByte(Value, FBody); }
+  void Word(const char*, std::int16_t Value) { F().WriteWord(static_cast<std::uint16_t>(Value), FBody); }
+  void Integer(const char*, std::int32_t Value) { F().WriteInteger(Value, FBody); }
+  void Text(const char*, const std::string& Value) { F().WriteString(Value, FBody); }
+  void Block(const char*, const std::vector<std::uint8_t>& Value) { WriteBlock(Value, FBody); }
+  void Block(const char*, const TMemoryStream& Value) { WriteBlock(Value.Bytes(), FBody); }
+  void Padding(std::int32_t Count) {
+    for (std::int32_t i = 0; i < Count; ++i) F().WriteByte(0, FBody);
+  }
+  void TrailingSkip() { F().WriteInteger(0, FBody); }
+  void TrailingSkip(std::int32_t Kept) {
+    if (FMeasureOnly) {
+      F().WriteInteger(Kept, FBody);
+      return;
+    }
+    WriteTrailingSkip(Kept, FBody);
+    if (Kept > 0) FAnnounced += Kept;
+  }
+  void TrailingSkip(const char*, std::int32_t Kept) { TrailingSkip(Kept); }
+  void IntegerList(const char*, const std::vector<std::int32_t>& Values) {
+    F().WriteInteger(static_cast<std::int32_t>(Values.size()), FBody);
+    for (const std::int32_t v : Values) F().WriteInteger(v, FBody);
+  }
+  void CountedBytes(const char*, const char*, const std::vector<std::uint8_t>& Bytes, std::int32_t EntrySize) {
+    const auto count = static_cast<std::int32_t>(Bytes.size() / static_cast<std::size_t>(EntrySize));
+    F().WriteInteger(count, FBody);
+    FBody.WriteBuffer(Bytes.data(), std::int64_t(count) * EntrySize);
+  }
+  void Script(const char*, const TScriptItem& Value) { WriteBlock(Serialise(Value), FBody); }
+  void Tail(const char*, const TMemoryStream& Value) { Value.SaveToStream(FBody); }
+  template <class R>
+  void Object(const char*, const R& Part) {
+    Fields(*this, Part);
+  }
+
+  // The length field: what was written, less the bytes trailing skips announced.
+  std::int64_t Length() const { return FBody.Size() - FAnnounced; }
+  const TMemoryStream& Body() const { return FBody; }
+
+private:
+  TMemoryStream FBody;
+  std::int64_t FAnnounced = 0;
+  bool FMeasureOnly;
+};
+
+template <class Fn>
+bool TRecordReader::ReadFixed(Fn&& Described) {
+  TRecordWriter measured(true);
+  Described(measured);
+  if (FLength != measured.Length()) {
+    Skip(FS, FLength);
+    return false;
+  }
+  Described(*this);
+  return true;
+}
+
+// A described record: tag, measured length, fields. Excess is added to the length field for the
+// one record whose length field overstates its bytes.
+template <class Fn>
+void WriteRecord(std::uint16_t Tag, TStream& S, Fn&& Described, std::int32_t Excess = 0) {
+  TRecordWriter record;
+  Described(record);
+  WriteHead(Tag, record.Length() + Excess, S);
+  record.Body().SaveToStream(S);
+}
+
+// A list element's record.
+template <class R>
+void WriteElement(std::uint16_t Tag, const R& Element, TStream& S, std::int32_t Excess = 0) {
+  WriteRecord(Tag, S, [&](TRecordWriter& a) { Fields(a, Element); }, Excess);
+}
+
+// A record written by hand into a buffer of its own, so that its length is what was written.
+template <class Fn>
+void WriteMeasured(std::uint16_t Tag, TStream& S, Fn&& Fill) {
+  TMemoryStream body;
+  Fill(body);
+  WriteHead(Tag, body.Size(), S);
+  body.SaveToStream(S);
 }
 
 void ReadMenuList(TMenuList& List, TStream& S, bool WithScripts, int Depth) {
@@ -232,6 +363,7 @@ void TJigsawProject2::LoadFromStream(TStream* Source) {
 void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
   const std::int32_t L = F().ReadInteger(S);
   if (L < 0 && Tag != tagOptionBits && Tag != tagTemplateLibrary) throw EReadError();
+  TRecordReader in(S, L);
   switch (Tag) {
     case tagPicture:
       Pictures.push_back(ReadMedia(S, L));
@@ -250,31 +382,16 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
       break;
     }
     case tagSavedGame:
-      if (L < 12) throw EReadError();
-      SavedColumns = F().ReadInteger(S);
-      SavedRows = F().ReadInteger(S);
-      ReadInto(SavedPieces, S, L - 12);
-      ReadTrailingSkip(S);
+      SavedGameFields(in, *this);
       break;
     case tagPreparedLayout: {
-      if (L < 16) throw EReadError();
       auto layout = std::make_unique<TPreparedGame>();
-      layout->ID = F().ReadInteger(S);
-      layout->Columns = F().ReadInteger(S);
-      layout->Rows = F().ReadInteger(S);
-      ReadInto(layout->Pieces, S, L - 16);
-      layout->Reserved = ReadTrailingSkip(S);
+      Fields(in, *layout);
       PreparedLayouts.push_back(std::move(layout));
       break;
     }
     case tagLayout:
-      if (!FixedRecordFits(S, L, 12)) break;
-      LayoutScale = F().ReadByte(S);
-      LayoutOption = F().ReadByte(S);
-      LayoutEffect = F().ReadByte(S);
-      Skip(S, 1);
-      LayoutColor = F().ReadInteger(S);
-      ReadTrailingSkip(S);
+      in.ReadFixed([&](auto& a) { LayoutFields(a, *this); });
       break;
     case tagSimpleMenus: {
       SimpleMenus.clear();
@@ -290,113 +407,52 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
       break;
     }
     case tagPictureOrder:
-      if (!FixedRecordFits(S, L, 8)) break;
-      PictureOrder = F().ReadByte(S);
-      Skip(S, 3);
-      ReadTrailingSkip(S);
+      in.ReadFixed([&](auto& a) { PictureOrderFields(a, *this); });
       break;
     case tagTimeLimit:
-      if (!FixedRecordFits(S, L, 12)) break;
-      TimeLimited = F().ReadByte(S);
-      Skip(S, 3);
-      TimeLimit = F().ReadInteger(S);
-      ReadTrailingSkip(S);
+      in.ReadFixed([&](auto& a) { TimeLimitFields(a, *this); });
       break;
     case tagPieceRange:
-      if (!FixedRecordFits(S, L, 16)) break;
-      PiecesMin = F().ReadInteger(S);
-      PiecesMax = F().ReadInteger(S);
-      PrepareGame = F().ReadByte(S);
-      Skip(S, 3);
-      ReadTrailingSkip(S);
+      in.ReadFixed([&](auto& a) { PieceRangeFields(a, *this); });
       break;
     case tagPicturePieceRange: {
-      if (!FixedRecordFits(S, L, 17)) break;
       TPieceRange range;
-      range.ID = F().ReadInteger(S);
-      range.PiecesMin = F().ReadInteger(S);
-      range.PiecesMax = F().ReadInteger(S);
-      range.Prepare = F().ReadByte(S);
-      range.Reserved = ReadTrailingSkip(S);
-      PieceRanges.push_back(range);
+      if (in.ReadFixed([&](auto& a) { Fields(a, range); })) PieceRanges.push_back(range);
       break;
     }
     case tagWindowStyle:
-      WindowStyle = ReadI16(S);
-      InterfaceImage.Bytes() = ReadBlock(S);
-      InterfaceImage.SetPosition(0);
-      InterfaceReserved = ReadTrailingSkip(S);
+      WindowStyleFields(in, *this);
       break;
     case tagSkinButton: {
-      // The length field overstates the record by 16 bytes; the layout decides.
       TSkinButton button;
-      button.ID = F().ReadInteger(S);
-      button.Left = F().ReadInteger(S);
-      button.Top = F().ReadInteger(S);
-      button.Image = ReadBlock(S);
-      button.UpImage = ReadBlock(S);
-      button.DownImage = ReadBlock(S);
-      button.ExtraImage = ReadBlock(S);
-      button.Width = F().ReadInteger(S);
-      button.Height = F().ReadInteger(S);
-      button.Command = F().ReadInteger(S);
-      button.Reserved = F().ReadInteger(S);
+      Fields(in, button);
       SkinButtons.push_back(std::move(button));
       break;
     }
     case tagPlayArea:
-      if (!FixedRecordFits(S, L, 20)) break;
-      PlayAreaLeft = F().ReadInteger(S);
-      PlayAreaTop = F().ReadInteger(S);
-      PlayAreaWidth = F().ReadInteger(S);
-      PlayAreaHeight = F().ReadInteger(S);
-      PlayAreaReserved = ReadTrailingSkip(S);
+      in.ReadFixed([&](auto& a) { PlayAreaFields(a, *this); });
       break;
     case tagDefaultWallpaperMode:
-      if (!FixedRecordFits(S, L, 8)) break;
-      DefaultWallpaperMode = F().ReadInteger(S);
-      DefaultWallpaperReserved = ReadTrailingSkip(S);
+      in.ReadFixed([&](auto& a) { DefaultWallpaperModeFields(a, *this); });
       break;
     case tagSkin: {
       auto skin = std::make_unique<TSkin>();
-      skin->ID = F().ReadInteger(S);
-      skin->Kind = ReadI16(S);
-      skin->Image.Bytes() = ReadBlock(S);
-      skin->Reserved = F().ReadInteger(S);
-      const std::int32_t k = F().ReadInteger(S);
-      if (k < 0 || std::int64_t(k) * 4 > S.Remaining()) throw EReadError();
-      for (std::int32_t i = 0; i < k; ++i) skin->ButtonIDs.push_back(F().ReadInteger(S));
-      skin->AreaLeft = F().ReadInteger(S);
-      skin->AreaTop = F().ReadInteger(S);
-      skin->AreaWidth = F().ReadInteger(S);
-      skin->AreaHeight = F().ReadInteger(S);
-      skin->AreaReserved = F().ReadInteger(S);
-      skin->Trailer = F().ReadInteger(S);
+      Fields(in, *skin);
       Skins.push_back(std::move(skin));
       break;
     }
     case tagTitle:
-      Title = F().ReadString(S);
-      ReadTrailingSkip(S);
+      TitleFields(in, *this);
       break;
     case tagIcon:
-      Icon.Bytes() = ReadBlock(S);
-      Icon.SetPosition(0);
-      ReadTrailingSkip(S);
+      IconFields(in, *this);
       break;
     case tagWindowOptions:
-      SoundEnabled = F().ReadByte(S);
-      WindowPosition = F().ReadByte(S);
-      ReadTrailingSkip(S);
+      WindowOptionsFields(in, *this);
       break;
     case tagWallpaperSetting: {
-      if (!FixedRecordFits(S, L, 16)) break;
       TWallpaperSetting setting;
-      setting.ID = F().ReadInteger(S);
-      setting.Mode = F().ReadInteger(S);
-      setting.Reserved = F().ReadInteger(S);
-      setting.Skip = ReadTrailingSkip(S);
-      WallpaperSettings.push_back(setting);
+      if (in.ReadFixed([&](auto& a) { Fields(a, setting); })) WallpaperSettings.push_back(setting);
       break;
     }
     case tagActionGroup: {
@@ -413,45 +469,25 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
       break;
     case tagTimeDisplay: {
       auto display = std::make_unique<TTimeDisplay>();
-      display->ID = F().ReadInteger(S);
-      display->SkinID = F().ReadInteger(S);
-      display->Left = F().ReadInteger(S);
-      display->Top = F().ReadInteger(S);
-      display->Width = F().ReadInteger(S);
-      display->Height = F().ReadInteger(S);
-      display->UseBackground = F().ReadByte(S);
-      display->Reserved = F().ReadByte(S);
-      display->Color = F().ReadInteger(S);
-      display->Font.Color = F().ReadInteger(S);
-      display->Font.Name = F().ReadString(S);
-      display->Font.Height = F().ReadInteger(S);
-      display->Font.Size = F().ReadInteger(S);
-      display->Font.Style = F().ReadByte(S);
-      display->ExtraData.Bytes() = ReadBlock(S);
+      Fields(in, *display);
       TimeDisplays.push_back(std::move(display));
       break;
     }
     case tagStartIndexes:
-      WallpaperIndex = F().ReadInteger(S);
-      SkinIndex = F().ReadInteger(S);
+      StartIndexesFields(in, *this);
       FStartIndexesGiven = true;
       break;
     case tagEdgeList: {
       TEdgeList list;
-      list.ID = F().ReadInteger(S);
-      const std::int32_t k = F().ReadInteger(S);
-      if (k < 0) throw EReadError();
-      list.Entries = ReadBytes(S, std::int64_t(k) * 4);
+      Fields(in, list);
       EdgeLists.push_back(std::move(list));
       break;
     }
     case tagFixedShapes:
-      FixedShapes = F().ReadByte(S);
+      FixedShapesFields(in, *this);
       break;
     case tagPieceOptions:
-      NoRotation = F().ReadByte(S);
-      PieceOption = F().ReadByte(S);
-      OutlineMode = F().ReadByte(S);
+      PieceOptionsFields(in, *this);
       break;
     case tagBanner:
       FBanners->Add()->LoadFromStream(S);
@@ -466,10 +502,7 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
     }
     case tagSkinButtonAction: {
       TSkinButtonAction action;
-      action.ID = F().ReadInteger(S);
-      action.ButtonID = F().ReadInteger(S);
-      ReadScriptBlock(*action.Script, S);
-      action.Reserved = F().ReadInteger(S);
+      Fields(in, action);
       SkinButtonActions.push_back(std::move(action));
       break;
     }
@@ -483,11 +516,7 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
       break;
     }
     case tagHighScoreEntry:
-      HighScoreEntry.HighScorePageEnabled = F().ReadByte(S);
-      HighScoreEntry.ShowHighScoresAfterEntry = F().ReadByte(S);
-      HighScoreEntry.HighScorePage = F().ReadString(S);
-      HighScoreEntry.HighScorePageWidth = F().ReadInteger(S);
-      HighScoreEntry.HighScorePageHeight = F().ReadInteger(S);
+      Fields(in, HighScoreEntry);
       break;
     case tagOptionBits: {
       if (L <= 0) break;
@@ -512,13 +541,7 @@ void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {
       break;
     }
     case tagGuide:
-      if (L != 6) {
-        Skip(S, L);
-        break;
-      }
-      GuideMode = F().ReadByte(S);
-      GuideAlpha = F().ReadByte(S);
-      GuideColor = F().ReadInteger(S);
+      in.ReadFixed([&](auto& a) { GuideFields(a, *this); });
       break;
     case tagHighScoreFile: {
       const std::int64_t end = S.Position() + L;
@@ -557,14 +580,15 @@ void TJigsawProject2::SaveToStream(TStream& Dest) {
   F().WriteWord(kPreviewMagic, preview);
   F().WriteWord(0, preview);
   F().WriteInteger(0, preview);
-  const std::int32_t l = Len(bmp) + 16;
-  WriteHead(tagPreviewPicture, l, preview);
-  F().WriteInteger(PreviewColumns, preview);
-  F().WriteInteger(PreviewRows, preview);
-  WriteBlock(bmp, preview);
-  F().WriteInteger(0, preview);
+  WriteMeasured(tagPreviewPicture, preview, [&](TStream& R) {
+    F().WriteInteger(PreviewColumns, R);
+    F().WriteInteger(PreviewRows, R);
+    WriteBlock(bmp, R);
+    F().WriteInteger(0, R);
+  });
   WriteHead(tagPreviewEnd, 0, preview);
-  const std::int32_t n = (6 + l) + 6;
+  // The size of the preview records, after the 8 bytes in front of them.
+  const auto n = static_cast<std::int32_t>(preview.Size() - 8);
   std::memcpy(preview.Memory() + 4, &n, 4);
 
   // Body.
@@ -582,205 +606,49 @@ void TJigsawProject2::WriteBody(TStream& S) {
   for (const auto& picture : Pictures) WriteMedia(tagPicture, *picture, S);
   for (const auto& sound : Sounds) WriteMedia(tagSound, *sound, S);
   for (const TIdGroup& group : IdGroups) {
+    // The length counts the values alone.
     WriteHead(tagIdGroup, std::int64_t(group.Values.size()) * 4, S);
     F().WriteInteger(group.Number, S);
     for (const std::int32_t v : group.Values) F().WriteInteger(v, S);
     WriteTrailingSkip(group.Reserved, S);
   }
-  if (SavedColumns >= 1 && SavedRows >= 1) {
-    WriteHead(tagSavedGame, SavedPieces.Size() + 12, S);
-    F().WriteInteger(SavedColumns, S);
-    F().WriteInteger(SavedRows, S);
-    SavedPieces.SaveToStream(S);
-    F().WriteInteger(0, S);
-  }
-  for (const auto& layout : PreparedLayouts) {
-    WriteHead(tagPreparedLayout, layout->Pieces.Size() + 16, S);
-    F().WriteInteger(layout->ID, S);
-    F().WriteInteger(layout->Columns, S);
-    F().WriteInteger(layout->Rows, S);
-    layout->Pieces.SaveToStream(S);
-    WriteTrailingSkip(layout->Reserved, S);
-  }
-  WriteHead(tagLayout, 12, S);
-  F().WriteByte(LayoutScale, S);
-  F().WriteByte(LayoutOption, S);
-  F().WriteByte(LayoutEffect, S);
-  F().WriteByte(0, S);
-  F().WriteInteger(LayoutColor, S);
-  F().WriteInteger(0, S);
-
-  WriteHead(tagPieceRange, 16, S);
-  F().WriteInteger(PiecesMin, S);
-  F().WriteInteger(PiecesMax, S);
-  F().WriteByte(PrepareGame, S);
-  for (int i = 0; i < 3; ++i) F().WriteByte(0, S);
-  F().WriteInteger(0, S);
-
-  for (const TPieceRange& range : PieceRanges) {
-    WriteHead(tagPicturePieceRange, 17, S);
-    F().WriteInteger(range.ID, S);
-    F().WriteInteger(range.PiecesMin, S);
-    F().WriteInteger(range.PiecesMax, S);
-    F().WriteByte(range.Prepare, S);
-    WriteTrailingSkip(range.Reserved, S);
-  }
-
-  WriteHead(tagPictureOrder, 8, S);
-  F().WriteByte(PictureOrder, S);
-  for (int i = 0; i < 3; ++i) F().WriteByte(0, S);
-  F().WriteInteger(0, S);
-
-  WriteHead(tagTimeLimit, 12, S);
-  F().WriteByte(TimeLimited, S);
-  for (int i = 0; i < 3; ++i) F().WriteByte(0, S);
-  F().WriteInteger(TimeLimit, S);
-  F().WriteInteger(0, S);
-
-  WriteHead(tagWindowStyle, InterfaceImage.Size() + 10, S);
-  F().WriteWord(static_cast<std::uint16_t>(WindowStyle), S);
-  WriteBlock(InterfaceImage.Bytes(), S);
-  WriteTrailingSkip(InterfaceReserved, S);
-
-  for (const TSkinButton& b : SkinButtons) {
-    // The length counts 16 bytes more than follow; readers go by the layout.
-    WriteHead(tagSkinButton, std::int64_t(Len(b.Image)) + Len(b.UpImage) + Len(b.DownImage) + Len(b.ExtraImage) + 60, S);
-    F().WriteInteger(b.ID, S);
-    F().WriteInteger(b.Left, S);
-    F().WriteInteger(b.Top, S);
-    WriteBlock(b.Image, S);
-    WriteBlock(b.UpImage, S);
-    WriteBlock(b.DownImage, S);
-    WriteBlock(b.ExtraImage, S);
-    F().WriteInteger(b.Width, S);
-    F().WriteInteger(b.Height, S);
-    F().WriteInteger(b.Command, S);
-    F().WriteInteger(b.Reserved, S);
-  }
-
-  if (PlayAreaWidth != 0 && PlayAreaHeight != 0) {
-    WriteHead(tagPlayArea, 20, S);
-    F().WriteInteger(PlayAreaLeft, S);
-    F().WriteInteger(PlayAreaTop, S);
-    F().WriteInteger(PlayAreaWidth, S);
-    F().WriteInteger(PlayAreaHeight, S);
-    WriteTrailingSkip(PlayAreaReserved, S);
-  }
-
-  WriteHead(tagReservedBlock, 8, S);
-  F().WriteInteger(0, S);
-  F().WriteInteger(0, S);
-
-  WriteHead(tagDefaultWallpaperMode, 8, S);
-  F().WriteInteger(DefaultWallpaperMode, S);
-  WriteTrailingSkip(DefaultWallpaperReserved, S);
-
-  for (const auto& skin : Skins) {
-    WriteHead(tagSkin, skin->Image.Size() + std::int64_t(skin->ButtonIDs.size()) * 4 + 42, S);
-    F().WriteInteger(skin->ID, S);
-    F().WriteWord(static_cast<std::uint16_t>(skin->Kind), S);
-    WriteBlock(skin->Image.Bytes(), S);
-    F().WriteInteger(skin->Reserved, S);
-    F().WriteInteger(static_cast<std::int32_t>(skin->ButtonIDs.size()), S);
-    for (const std::int32_t id : skin->ButtonIDs) F().WriteInteger(id, S);
-    F().WriteInteger(skin->AreaLeft, S);
-    F().WriteInteger(skin->AreaTop, S);
-    F().WriteInteger(skin->AreaWidth, S);
-    F().WriteInteger(skin->AreaHeight, S);
-    F().WriteInteger(skin->AreaReserved, S);
-    F().WriteInteger(skin->Trailer, S);
-  }
-
-  WriteHead(tagTitle, Len(Title) + 8, S);
-  F().WriteString(Title, S);
-  F().WriteInteger(0, S);
-
-  WriteHead(tagIcon, Icon.Size() + 8, S);
-  WriteBlock(Icon.Bytes(), S);
-  F().WriteInteger(0, S);
-
-  WriteHead(tagWindowOptions, 6, S);
-  F().WriteByte(SoundEnabled, S);
-  F().WriteByte(WindowPosition, S);
-  F().WriteInteger(0, S);
-
-  for (const TWallpaperSetting& w : WallpaperSettings) {
-    WriteHead(tagWallpaperSetting, 16, S);
-    F().WriteInteger(w.ID, S);
-    F().WriteInteger(w.Mode, S);
-    F().WriteInteger(w.Reserved, S);
-    WriteTrailingSkip(w.Skip, S);
-  }
-
-  for (const auto& group : ActionGroups) {
-    const std::vector<std::uint8_t> bytes = Serialise(*group);
-    WriteHead(tagActionGroup, std::int64_t(bytes.size()) + 4, S);
-    WriteBlock(bytes, S);
-  }
-
-  {
-    TMemoryStream menus;
-    WriteMenuList(Menus, menus);
-    WriteHead(tagMenus, menus.Size(), S);
-    menus.SaveToStream(S);
-  }
-
-  WriteHead(tagStartIndexes, 8, S);
-  F().WriteInteger(WallpaperIndex, S);
-  F().WriteInteger(SkinIndex, S);
-
-  for (const TEdgeList& list : EdgeLists) {
-    WriteHead(tagEdgeList, std::int64_t(list.Count()) * 4 + 8, S);
-    F().WriteInteger(list.ID, S);
-    F().WriteInteger(list.Count(), S);
-    S.WriteBuffer(list.Entries.data(), std::int64_t(list.Count()) * 4);
-  }
-
-  WriteHead(tagFixedShapes, 1, S);
-  F().WriteByte(FixedShapes, S);
-
-  for (const auto& d : TimeDisplays) {
-    WriteHead(tagTimeDisplay, d->ExtraData.Size() + Len(d->Font.Name) + 51, S);
-    F().WriteInteger(d->ID, S);
-    F().WriteInteger(d->SkinID, S);
-    F().WriteInteger(d->Left, S);
-    F().WriteInteger(d->Top, S);
-    F().WriteInteger(d->Width, S);
-    F().WriteInteger(d->Height, S);
-    F().WriteByte(d->UseBackground, S);
-    F().WriteByte(d->Reserved, S);
-    F().WriteInteger(d->Color, S);
-    F().WriteInteger(d->Font.Color, S);
-    F().WriteString(d->Font.Name, S);
-    F().WriteInteger(d->Font.Height, S);
-    F().WriteInteger(d->Font.Size, S);
-    F().WriteByte(d->Font.Style, S);
-    WriteBlock(d->ExtraData.Bytes(), S);
-  }
-
-  WriteHead(tagPieceOptions, 3, S);
-  F().WriteByte(NoRotation, S);
-  F().WriteByte(PieceOption, S);
-  F().WriteByte(OutlineMode, S);
+  // The described records see the project as const while they are written.
+  const TJigsawProject2& P = *this;
+  if (SavedColumns >= 1 && SavedRows >= 1) WriteRecord(tagSavedGame, S, [&](auto& a) { SavedGameFields(a, P); });
+  for (const auto& layout : PreparedLayouts) WriteElement(tagPreparedLayout, *layout, S);
+  WriteRecord(tagLayout, S, [&](auto& a) { LayoutFields(a, P); });
+  WriteRecord(tagPieceRange, S, [&](auto& a) { PieceRangeFields(a, P); });
+  for (const TPieceRange& range : PieceRanges) WriteElement(tagPicturePieceRange, range, S);
+  WriteRecord(tagPictureOrder, S, [&](auto& a) { PictureOrderFields(a, P); });
+  WriteRecord(tagTimeLimit, S, [&](auto& a) { TimeLimitFields(a, P); });
+  WriteRecord(tagWindowStyle, S, [&](auto& a) { WindowStyleFields(a, P); });
+  for (const TSkinButton& button : SkinButtons) WriteElement(tagSkinButton, button, S, kSkinButtonLengthExcess);
+  if (PlayAreaWidth != 0 && PlayAreaHeight != 0) WriteRecord(tagPlayArea, S, [&](auto& a) { PlayAreaFields(a, P); });
+  // An empty block and a reserved value; readers skip the record.
+  WriteMeasured(tagReservedBlock, S, [](TStream& R) {
+    WriteBlock({}, R);
+    F().WriteInteger(0, R);
+  });
+  WriteRecord(tagDefaultWallpaperMode, S, [&](auto& a) { DefaultWallpaperModeFields(a, P); });
+  for (const auto& skin : Skins) WriteElement(tagSkin, *skin, S);
+  WriteRecord(tagTitle, S, [&](auto& a) { TitleFields(a, P); });
+  WriteRecord(tagIcon, S, [&](auto& a) { IconFields(a, P); });
+  WriteRecord(tagWindowOptions, S, [&](auto& a) { WindowOptionsFields(a, P); });
+  for (const TWallpaperSetting& setting : WallpaperSettings) WriteElement(tagWallpaperSetting, setting, S);
+  for (const auto& group : ActionGroups)
+    WriteMeasured(tagActionGroup, S, [&](TStream& R) { WriteBlock(Serialise(*group), R); });
+  WriteMeasured(tagMenus, S, [&](TStream& R) { WriteMenuList(Menus, R); });
+  WriteRecord(tagStartIndexes, S, [&](auto& a) { StartIndexesFields(a, P); });
+  for (const TEdgeList& list : EdgeLists) WriteElement(tagEdgeList, list, S);
+  WriteRecord(tagFixedShapes, S, [&](auto& a) { FixedShapesFields(a, P); });
+  for (const auto& display : TimeDisplays) WriteElement(tagTimeDisplay, *display, S);
+  WriteRecord(tagPieceOptions, S, [&](auto& a) { PieceOptionsFields(a, P); });
 
   for (int i = 0; i < FBanners->Count(); ++i) FBanners->Items(i)->SaveToStream(S);
   for (int i = 0; i < FBannerContainers->Count(); ++i) FBannerContainers->Items(i)->SaveToStream(S);
 
-  {
-    TMemoryStream table;
-    SoundFormats.SaveToStream(table);
-    WriteHead(tagSoundFormats, table.Size(), S);
-    table.SaveToStream(S);
-  }
-
-  for (const TSkinButtonAction& a : SkinButtonActions) {
-    const std::vector<std::uint8_t> script = Serialise(*a.Script);
-    WriteHead(tagSkinButtonAction, std::int64_t(script.size()) + 16, S);
-    F().WriteInteger(a.ID, S);
-    F().WriteInteger(a.ButtonID, S);
-    WriteBlock(script, S);
-    F().WriteInteger(a.Reserved, S);
-  }
+  WriteMeasured(tagSoundFormats, S, [&](TStream& R) { SoundFormats.SaveToStream(R); });
+  for (const TSkinButtonAction& action : SkinButtonActions) WriteElement(tagSkinButtonAction, action, S);
 
   const std::pair<std::uint16_t, const TActionItem*> scripts[] = {
       {tagStartScript, FStartScript.get()}, {tagExitScript, FExitScript.get()}, {tagWinScript, FWinScript.get()}};
@@ -791,15 +659,8 @@ void TJigsawProject2::WriteBody(TStream& S) {
     WriteBytes(bytes, S);
   }
 
-  WriteHead(tagHighScoreEntry, Len(HighScoreEntry.HighScorePage) + 14, S);
-  F().WriteByte(HighScoreEntry.HighScorePageEnabled, S);
-  F().WriteByte(HighScoreEntry.ShowHighScoresAfterEntry, S);
-  F().WriteString(HighScoreEntry.HighScorePage, S);
-  F().WriteInteger(HighScoreEntry.HighScorePageWidth, S);
-  F().WriteInteger(HighScoreEntry.HighScorePageHeight, S);
-
-  WriteHead(tagOptionBits, 4, S);
-  F().WriteInteger(OptionWord(*this), S);
+  WriteElement(tagHighScoreEntry, HighScoreEntry, S);
+  WriteMeasured(tagOptionBits, S, [&](TStream& R) { F().WriteInteger(OptionWord(*this), R); });
 
   // The member already holds the length in front of the zlib data.
   if (TemplateLibrary.Size() >= 4) {
@@ -811,17 +672,14 @@ void TJigsawProject2::WriteBody(TStream& S) {
 
   // Members that used to be lost on saving: written only when they differ from the defaults,
   // so projects that never had them keep their exact bytes.
-  if (GuideMode != 2 || GuideAlpha != 255 || GuideColor != clAppWorkSpace) {
-    WriteHead(tagGuide, 6, S);
-    F().WriteByte(GuideMode, S);
-    F().WriteByte(GuideAlpha, S);
-    F().WriteInteger(GuideColor, S);
-  }
+  if (GuideMode != 2 || GuideAlpha != 255 || GuideColor != clAppWorkSpace)
+    WriteRecord(tagGuide, S, [&](auto& a) { GuideFields(a, P); });
   if (HighScoreFile != "JigsawHighScore.dat") {
     const std::string name = HighScoreFile.substr(0, 255);
-    WriteHead(tagHighScoreFile, Len(name) + 1, S);
-    F().WriteByte(static_cast<std::uint8_t>(name.size()), S);
-    S.WriteBuffer(name.data(), Len(name));
+    WriteMeasured(tagHighScoreFile, S, [&](TStream& R) {
+      F().WriteByte(static_cast<std::uint8_t>(name.size()), R);
+      R.WriteBuffer(name.data(), Len(name));
+    });
   }
   if (ThemeBitmaps.Size() > 0) {
     F().WriteWord(tagThemeBitmaps, S);

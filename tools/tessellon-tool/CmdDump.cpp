@@ -8,6 +8,7 @@
 #include "core/ImageCodecs.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
+#include "data/uExecDataRecords.h"
 #include "data/uScriptAction.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnStreamFunc.h"
@@ -74,6 +75,68 @@ void Menus(JsonWriter& J, const TMenuList& List) {
   J.EndArray();
 }
 
+// Lists a described record's fields under their names, as the reader and writer see them.
+class JsonFields {
+public:
+  explicit JsonFields(JsonWriter& J) : J(J) {}
+
+  void Byte(const char* Name, std::uint8_t Value) { J.Field(Name, int(Value)); }
+  void Word(const char* Name, std::int16_t Value) { J.Field(Name, int(Value)); }
+  void Integer(const char* Name, std::int32_t Value) { J.Field(Name, Value); }
+  void Text(const char* Name, const std::string& Value) { J.TextField(Name, Value); }
+  void Block(const char* Name, const std::vector<std::uint8_t>& Value) {
+    J.Key(Name);
+    tool::Block(J, Value);
+  }
+  void Block(const char* Name, const TMemoryStream& Value) {
+    J.Key(Name);
+    tool::Block(J, Value);
+  }
+  void Padding(std::int32_t) {}
+  void TrailingSkip() {}
+  void TrailingSkip(std::int32_t) {}
+  void TrailingSkip(const char* Name, std::int32_t Kept) { J.Field(Name, Kept); }
+  void IntegerList(const char* Name, const std::vector<std::int32_t>& Values) {
+    J.Key(Name).BeginArray();
+    for (const std::int32_t v : Values) J.Value(v);
+    J.EndArray();
+  }
+  void CountedBytes(const char* CountName, const char* Name, const std::vector<std::uint8_t>& Bytes,
+                    std::int32_t EntrySize) {
+    J.Field(CountName, static_cast<std::int32_t>(Bytes.size() / static_cast<std::size_t>(EntrySize)));
+    J.Key(Name).Utf8(HexOf(Bytes.data(), Bytes.size()));
+  }
+  void Script(const char* Name, const TScriptItem& Value) {
+    J.Key(Name);
+    tool::Script(J, Value);
+  }
+  void Tail(const char* Name, const TMemoryStream& Value) { Block(Name, Value); }
+  template <class R>
+  void Object(const char* Name, const R& Part) {
+    J.Key(Name).BeginObject();
+    Fields(*this, Part);
+    J.EndObject();
+  }
+
+  // A list of described elements (held by value or by pointer) as an array of objects.
+  template <class List>
+  void Array(const char* Name, const List& Elements) {
+    J.Key(Name).BeginArray();
+    for (const auto& e : Elements) {
+      J.BeginObject();
+      if constexpr (requires { *e; })
+        Fields(*this, *e);
+      else
+        Fields(*this, e);
+      J.EndObject();
+    }
+    J.EndArray();
+  }
+
+private:
+  JsonWriter& J;
+};
+
 // Integer, text and enumeration properties from a property table; objects are left to the caller.
 void Properties(JsonWriter& J, const TVnPropertyTable& Table) {
   for (const TVnProperty& p : Table) {
@@ -130,9 +193,10 @@ void TemplateLibrary(JsonWriter& J, const TMemoryStream& M) {
 }
 
 void DumpProject(JsonWriter& J, const TJigsawProject2& P) {
+  JsonFields a(J);
   J.BeginObject();
   J.TextField("Name", P.Name()).Field("Tag", P.Tag);
-  J.TextField("Title", P.Title);
+  TitleFields(a, P);
   J.Key("Options").BeginArray();
   const std::pair<TProjectOption, const char*> options[] = {{TProjectOption::NoHighScores, "NoHighScores"},
                                                            {TProjectOption::DragModeOff, "DragModeOff"},
@@ -147,8 +211,9 @@ void DumpProject(JsonWriter& J, const TJigsawProject2& P) {
   J.Key("Pictures").BeginArray();
   for (const auto& m : P.Pictures) Media(J, *m, true);
   J.EndArray();
-  J.Field("OutlineColor", P.OutlineColor).Field("GuideMode", int(P.GuideMode)).Field("GuideAlpha", int(P.GuideAlpha));
-  J.Field("GuideColor", P.GuideColor).TextField("HighScoreFile", P.HighScoreFile);
+  J.Field("OutlineColor", P.OutlineColor);
+  GuideFields(a, P);
+  J.TextField("HighScoreFile", P.HighScoreFile);
   J.Key("ThemeBitmaps");
   Block(J, P.ThemeBitmaps);
   const std::pair<const char*, const TVnBGVClass*> docs[] = {
@@ -171,87 +236,35 @@ void DumpProject(JsonWriter& J, const TJigsawProject2& P) {
     J.EndArray().Field("Reserved", g.Reserved).EndObject();
   }
   J.EndArray();
-  J.Field("SavedColumns", P.SavedColumns).Field("SavedRows", P.SavedRows).Key("SavedPieces");
-  Block(J, P.SavedPieces);
-  J.Field("LayoutScale", int(P.LayoutScale)).Field("LayoutOption", int(P.LayoutOption));
-  J.Field("LayoutEffect", int(P.LayoutEffect)).Field("LayoutColor", P.LayoutColor);
+  SavedGameFields(a, P);
+  LayoutFields(a, P);
   J.Key("SimpleMenus").BeginArray();
   for (const TMenuRec& m : P.SimpleMenus)
     J.BeginObject().TextField("Text1", m.Text1).TextField("Text2", m.Text2).Field("Flag", int(m.Flag)).Field("Reserved", m.Reserved).EndObject();
   J.EndArray();
   J.Key("Menus");
   Menus(J, P.Menus);
-  J.Field("PictureOrder", int(P.PictureOrder)).Field("TimeLimited", int(P.TimeLimited)).Field("TimeLimit", P.TimeLimit);
-  J.Field("PiecesMin", P.PiecesMin).Field("PiecesMax", P.PiecesMax).Field("PrepareGame", int(P.PrepareGame));
-  J.Key("PieceRanges").BeginArray();
-  for (const TPieceRange& r : P.PieceRanges)
-    J.BeginObject().Field("ID", r.ID).Field("PiecesMin", r.PiecesMin).Field("PiecesMax", r.PiecesMax)
-        .Field("Prepare", int(r.Prepare)).Field("Reserved", r.Reserved).EndObject();
-  J.EndArray();
-  J.Key("PreparedLayouts").BeginArray();
-  for (const auto& l : P.PreparedLayouts) {
-    J.BeginObject().Field("ID", l->ID).Field("Columns", l->Columns).Field("Rows", l->Rows).Key("Pieces");
-    Block(J, l->Pieces);
-    J.Field("Reserved", l->Reserved).EndObject();
-  }
-  J.EndArray();
-  J.Field("WindowStyle", int(P.WindowStyle)).Key("InterfaceImage");
-  Block(J, P.InterfaceImage);
-  J.Field("InterfaceReserved", P.InterfaceReserved);
-  J.Key("SkinButtons").BeginArray();
-  for (const TSkinButton& b : P.SkinButtons) {
-    J.BeginObject().Field("ID", b.ID).Field("Left", b.Left).Field("Top", b.Top);
-    const std::pair<const char*, const std::vector<std::uint8_t>*> images[] = {
-        {"Image", &b.Image}, {"UpImage", &b.UpImage}, {"DownImage", &b.DownImage}, {"ExtraImage", &b.ExtraImage}};
-    for (const auto& [name, bytes] : images) {
-      J.Key(name);
-      Block(J, *bytes);
-    }
-    J.Field("Width", b.Width).Field("Height", b.Height).Field("Command", b.Command).Field("Reserved", b.Reserved).EndObject();
-  }
-  J.EndArray();
-  J.Field("PlayAreaLeft", P.PlayAreaLeft).Field("PlayAreaTop", P.PlayAreaTop);
-  J.Field("PlayAreaWidth", P.PlayAreaWidth).Field("PlayAreaHeight", P.PlayAreaHeight);
-  J.Field("DefaultWallpaperMode", P.DefaultWallpaperMode);
-  J.Key("Skins").BeginArray();
-  for (const auto& s : P.Skins) {
-    J.BeginObject().Field("ID", s->ID).Field("Kind", int(s->Kind)).Key("Image");
-    Block(J, s->Image);
-    J.Field("Reserved", s->Reserved).Key("ButtonIDs").BeginArray();
-    for (const std::int32_t id : s->ButtonIDs) J.Value(id);
-    J.EndArray();
-    J.Field("AreaLeft", s->AreaLeft).Field("AreaTop", s->AreaTop).Field("AreaWidth", s->AreaWidth);
-    J.Field("AreaHeight", s->AreaHeight).Field("AreaReserved", s->AreaReserved).Field("Trailer", s->Trailer).EndObject();
-  }
-  J.EndArray();
-  J.Key("Icon");
-  Block(J, P.Icon);
-  J.Field("SoundEnabled", int(P.SoundEnabled)).Field("WindowPosition", int(P.WindowPosition));
-  J.Key("WallpaperSettings").BeginArray();
-  for (const TWallpaperSetting& w : P.WallpaperSettings)
-    J.BeginObject().Field("ID", w.ID).Field("Mode", w.Mode).Field("Reserved", w.Reserved).Field("Skip", w.Skip).EndObject();
-  J.EndArray();
+  PictureOrderFields(a, P);
+  TimeLimitFields(a, P);
+  PieceRangeFields(a, P);
+  a.Array("PieceRanges", P.PieceRanges);
+  a.Array("PreparedLayouts", P.PreparedLayouts);
+  WindowStyleFields(a, P);
+  a.Array("SkinButtons", P.SkinButtons);
+  PlayAreaFields(a, P);
+  DefaultWallpaperModeFields(a, P);
+  a.Array("Skins", P.Skins);
+  IconFields(a, P);
+  WindowOptionsFields(a, P);
+  a.Array("WallpaperSettings", P.WallpaperSettings);
   J.Key("ActionGroups").BeginArray();
   for (const auto& g : P.ActionGroups) Group(J, *g);
   J.EndArray();
-  J.Key("TimeDisplays").BeginArray();
-  for (const auto& d : P.TimeDisplays) {
-    J.BeginObject().Field("ID", d->ID).Field("SkinID", d->SkinID).Field("Left", d->Left).Field("Top", d->Top);
-    J.Field("Width", d->Width).Field("Height", d->Height).Field("UseBackground", int(d->UseBackground));
-    J.Field("Reserved", int(d->Reserved)).Field("Color", d->Color).Key("Font").BeginObject();
-    J.Field("Color", d->Font.Color).TextField("Name", d->Font.Name).Field("Height", d->Font.Height);
-    J.Field("Size", d->Font.Size).Field("Style", int(d->Font.Style)).EndObject().Key("ExtraData");
-    Block(J, d->ExtraData);
-    J.EndObject();
-  }
-  J.EndArray();
-  J.Field("WallpaperIndex", P.WallpaperIndex).Field("SkinIndex", P.SkinIndex);
-  J.Key("EdgeLists").BeginArray();
-  for (const TEdgeList& e : P.EdgeLists)
-    J.BeginObject().Field("ID", e.ID).Field("Count", e.Count()).Key("Entries").Utf8(HexOf(e.Entries.data(), e.Entries.size())).EndObject();
-  J.EndArray();
-  J.Field("FixedShapes", int(P.FixedShapes)).Field("NoRotation", int(P.NoRotation));
-  J.Field("PieceOption", int(P.PieceOption)).Field("OutlineMode", int(P.OutlineMode));
+  a.Array("TimeDisplays", P.TimeDisplays);
+  StartIndexesFields(a, P);
+  a.Array("EdgeLists", P.EdgeLists);
+  FixedShapesFields(a, P);
+  PieceOptionsFields(a, P);
   J.Key("Banners").BeginArray();
   for (std::int32_t i = 0; i < P.Banners().Count(); ++i) {
     const TBanner& b = *P.Banners().Items(i);
@@ -278,25 +291,14 @@ void DumpProject(JsonWriter& J, const TJigsawProject2& P) {
   for (const auto& [id, format] : P.SoundFormats.Entries)
     J.BeginObject().Field("ID", id).Field("Format", int(format)).EndObject();
   J.EndArray();
-  J.Key("SkinButtonActions").BeginArray();
-  for (const TSkinButtonAction& a : P.SkinButtonActions) {
-    J.BeginObject().Field("ID", a.ID).Field("ButtonID", a.ButtonID).Key("Script");
-    Script(J, *a.Script);
-    J.Field("Reserved", a.Reserved).EndObject();
-  }
-  J.EndArray();
+  a.Array("SkinButtonActions", P.SkinButtonActions);
   J.Key("StartScript");
   Action(J, P.StartScript());
   J.Key("ExitScript");
   Action(J, P.ExitScript());
   J.Key("WinScript");
   Action(J, P.WinScript());
-  J.Key("HighScoreEntry").BeginObject();
-  J.Field("HighScorePageEnabled", int(P.HighScoreEntry.HighScorePageEnabled));
-  J.Field("ShowHighScoresAfterEntry", int(P.HighScoreEntry.ShowHighScoresAfterEntry));
-  J.TextField("HighScorePage", P.HighScoreEntry.HighScorePage);
-  J.Field("HighScorePageWidth", P.HighScoreEntry.HighScorePageWidth);
-  J.Field("HighScorePageHeight", P.HighScoreEntry.HighScorePageHeight).EndObject();
+  a.Object("HighScoreEntry", P.HighScoreEntry);
   J.Field("PreviewColumns", P.PreviewColumns).Field("PreviewRows", P.PreviewRows);
   J.Key("PreviewPicture").BeginObject().Field("Width", P.PreviewPicture.Width()).Field("Height", P.PreviewPicture.Height()).EndObject();
   J.EndObject();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Clipboard.h"
@@ -355,10 +356,204 @@ TEST_F(ProjectTest, NegativeAndOversizedLengthsAreReadErrors) {
       Rec().u16(tagSkin).i32(42).i32(1).u16(15).i32(0).i32(0).i32(1 << 29).b,
       Rec().u16(tagMenus).i32(4).i32(1 << 28).b,
       Rec().u16(tagTitle).i32(8).i32(-1).i32(-4).b,
+      // Lengths too short for the fields in front of the piece data.
+      Rec().u16(tagSavedGame).i32(11).i32(1).i32(1).i32(0).b,
+      Rec().u16(tagPreparedLayout).i32(15).i32(5).i32(1).i32(1).i32(0).b,
   };
   for (const Bytes& c : cases) {
     TJigsawProject2 p;
     EXPECT_THROW(Load(p, ProjectStream(c)), EReadError);
+  }
+}
+
+// Records as an independent writer lays them out, with distinct values and trailing skips that
+// announce bytes: they load into the right members and are written back byte for byte.
+TEST_F(ProjectTest, RecordsReadAndWriteTheirExactLayout) {
+  auto blockOf = [](const auto& Object) {
+    TMemoryStream m;
+    Object.SaveToStream(m);
+    return Rec().i32(static_cast<std::int32_t>(m.Size())).raw(m.Bytes()).b;
+  };
+  TScriptItem script;
+  script.SetID(21);
+  script.Parameter().AddText("go");
+  TActionGroup group;
+  group.SetCaption("G");
+  group.AddAction()->SetCaption("A");
+  const Bytes pieces(80, 5), layoutPieces(80, 9), bmp = EncodeBmp(Bitmap32(2, 2), TBmpFormat::bf24);
+
+  const std::vector<Rec> records = {
+      Rec().u16(tagSavedGame).i32(92).i32(2).i32(1).raw(pieces).i32(0),
+      Rec().u16(tagPreparedLayout).i32(96).i32(5).i32(1).i32(2).raw(layoutPieces).i32(3).raw(Bytes(3, 0)),
+      Rec().u16(tagLayout).i32(12).u8(3).u8(2).u8(1).u8(0).i32(0x123456).i32(0),
+      Rec().u16(tagPieceRange).i32(16).i32(10).i32(40).u8(0).u8(0).u8(0).u8(0).i32(0),
+      Rec().u16(tagPicturePieceRange).i32(17).i32(5).i32(2).i32(30).u8(1).i32(2).raw(Bytes(2, 0)),
+      Rec().u16(tagPictureOrder).i32(8).u8(2).u8(0).u8(0).u8(0).i32(0),
+      Rec().u16(tagTimeLimit).i32(12).u8(1).u8(0).u8(0).u8(0).i32(600).i32(0),
+      Rec().u16(tagWindowStyle).i32(10 + 3).u16(15).i32(3).u8(7).u8(8).u8(9).i32(1).u8(0),
+      Rec().u16(tagSkinButton).i32(16 + 60).i32(77).i32(3).i32(-4).i32(8).raw(Bytes(8, 1)).i32(0)
+          .i32(8).raw(Bytes(8, 2)).i32(0).i32(2).i32(1).i32(5).i32(6),
+      Rec().u16(tagPlayArea).i32(20).i32(1).i32(2).i32(640).i32(480).i32(4).raw(Bytes(4, 0)),
+      Rec().u16(tagDefaultWallpaperMode).i32(8).i32(2).i32(1).u8(0),
+      Rec().u16(tagSkin).i32(static_cast<std::int32_t>(bmp.size()) + 4 + 42).i32(9).u16(15)
+          .i32(static_cast<std::int32_t>(bmp.size())).raw(bmp).i32(11).i32(1).i32(77)
+          .i32(1).i32(2).i32(300).i32(200).i32(12).i32(13),
+      Rec().u16(tagTitle).i32(4 + 8).str("Caf\xE9").i32(0),
+      Rec().u16(tagIcon).i32(4 + 8).i32(4).raw(Bytes{0, 0, 1, 0}).i32(0),
+      Rec().u16(tagWindowOptions).i32(6).u8(0).u8(2).i32(0),
+      Rec().u16(tagWallpaperSetting).i32(16).i32(65536).i32(3).i32(15).i32(2).raw(Bytes(2, 0)),
+      Rec().u16(tagActionGroup).i32(static_cast<std::int32_t>(blockOf(group).size())).raw(blockOf(group)),
+      Rec().u16(tagStartIndexes).i32(8).i32(0).i32(0),
+      Rec().u16(tagEdgeList).i32(8 + 8).i32(5).i32(2).raw(Bytes{1, 2, 3, 4, 5, 6, 7, 8}),
+      Rec().u16(tagFixedShapes).i32(1).u8(0),
+      Rec().u16(tagTimeDisplay).i32(2 + 5 + 51).i32(1).i32(9).i32(2).i32(3).i32(4).i32(5).u8(1).u8(6)
+          .i32(0xFF).i32(0xFF00).str("Arial").i32(-12).i32(9).u8(5).i32(2).u8(1).u8(2),
+      Rec().u16(tagPieceOptions).i32(3).u8(1).u8(2).u8(3),
+      Rec().u16(tagSkinButtonAction).i32(static_cast<std::int32_t>(blockOf(script).size()) + 12).i32(8).i32(77)
+          .raw(blockOf(script)).i32(14),
+      Rec().u16(tagHighScoreEntry).i32(11 + 14).u8(1).u8(0).str("scores.html").i32(300).i32(200),
+      Rec().u16(tagOptionBits).i32(4).i32(1 | 4 | (5 << 3) | 64 | (2 << 7)),
+      Rec().u16(tagGuide).i32(6).u8(1).u8(100).i32(0x112233),
+      Rec().u16(tagHighScoreFile).i32(9).u8(8).raw(Bytes{'m', 'i', 'n', 'e', '.', 'd', 'a', 't'}),
+  };
+  Rec body;
+  for (const Rec& r : records) body.raw(r.b);
+  TJigsawProject2 p;
+  Load(p, ProjectStream(body.b));
+
+  using std::make_tuple, std::tie;
+  EXPECT_EQ(tie(p.SavedColumns, p.SavedRows), make_tuple(2, 1));
+  EXPECT_EQ(p.SavedPieces.Bytes(), pieces);
+  ASSERT_EQ(p.PreparedLayouts.size(), 1u);
+  const TPreparedGame& layout = *p.PreparedLayouts[0];
+  EXPECT_EQ(tie(layout.ID, layout.Columns, layout.Rows, layout.Reserved), make_tuple(5, 1, 2, 3));
+  EXPECT_EQ(layout.Pieces.Bytes(), layoutPieces);
+  EXPECT_EQ(tie(p.LayoutScale, p.LayoutOption, p.LayoutEffect, p.LayoutColor), make_tuple(3, 2, 1, 0x123456));
+  EXPECT_EQ(tie(p.PiecesMin, p.PiecesMax, p.PrepareGame), make_tuple(10, 40, 0));
+  ASSERT_EQ(p.PieceRanges.size(), 1u);
+  const TPieceRange& range = p.PieceRanges[0];
+  EXPECT_EQ(tie(range.ID, range.PiecesMin, range.PiecesMax, range.Prepare, range.Reserved), make_tuple(5, 2, 30, 1, 2));
+  EXPECT_EQ(p.PictureOrder, 2);
+  EXPECT_EQ(tie(p.TimeLimited, p.TimeLimit), make_tuple(1, 600));
+  EXPECT_EQ(p.WindowStyle, 15);
+  EXPECT_EQ(p.InterfaceImage.Bytes(), (Bytes{7, 8, 9}));
+  EXPECT_EQ(p.InterfaceReserved, 1);
+  ASSERT_EQ(p.SkinButtons.size(), 1u);
+  const TSkinButton& button = p.SkinButtons[0];
+  EXPECT_EQ(tie(button.ID, button.Left, button.Top, button.Width, button.Height, button.Command, button.Reserved),
+            make_tuple(77, 3, -4, 2, 1, 5, 6));
+  EXPECT_EQ(tie(button.Image, button.UpImage, button.DownImage, button.ExtraImage),
+            make_tuple(Bytes(8, 1), Bytes{}, Bytes(8, 2), Bytes{}));
+  EXPECT_EQ(tie(p.PlayAreaLeft, p.PlayAreaTop, p.PlayAreaWidth, p.PlayAreaHeight, p.PlayAreaReserved),
+            make_tuple(1, 2, 640, 480, 4));
+  EXPECT_EQ(tie(p.DefaultWallpaperMode, p.DefaultWallpaperReserved), make_tuple(2, 1));
+  ASSERT_EQ(p.Skins.size(), 1u);
+  const TSkin& skin = *p.Skins[0];
+  EXPECT_EQ(tie(skin.ID, skin.Kind, skin.Reserved, skin.ButtonIDs), make_tuple(9, 15, 11, std::vector<std::int32_t>{77}));
+  EXPECT_EQ(skin.Image.Bytes(), bmp);
+  EXPECT_EQ(tie(skin.AreaLeft, skin.AreaTop, skin.AreaWidth, skin.AreaHeight, skin.AreaReserved, skin.Trailer),
+            make_tuple(1, 2, 300, 200, 12, 13));
+  EXPECT_EQ(p.Title, "Caf\xE9");
+  EXPECT_EQ(p.Icon.Bytes(), (Bytes{0, 0, 1, 0}));
+  EXPECT_EQ(tie(p.SoundEnabled, p.WindowPosition), make_tuple(0, 2));
+  ASSERT_EQ(p.WallpaperSettings.size(), 1u);
+  const TWallpaperSetting& setting = p.WallpaperSettings[0];
+  EXPECT_EQ(tie(setting.ID, setting.Mode, setting.Reserved, setting.Skip), make_tuple(65536, 3, 15, 2));
+  ASSERT_EQ(p.ActionGroups.size(), 1u);
+  EXPECT_EQ(p.ActionGroups[0]->Caption(), "G");
+  EXPECT_EQ(tie(p.WallpaperIndex, p.SkinIndex), make_tuple(0, 0));
+  ASSERT_EQ(p.EdgeLists.size(), 1u);
+  EXPECT_EQ(tie(p.EdgeLists[0].ID, p.EdgeLists[0].Entries), make_tuple(5, Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(p.FixedShapes, 0);
+  ASSERT_EQ(p.TimeDisplays.size(), 1u);
+  const TTimeDisplay& display = *p.TimeDisplays[0];
+  EXPECT_EQ(tie(display.ID, display.SkinID, display.Left, display.Top, display.Width, display.Height),
+            make_tuple(1, 9, 2, 3, 4, 5));
+  EXPECT_EQ(tie(display.UseBackground, display.Reserved, display.Color), make_tuple(1, 6, 0xFF));
+  EXPECT_EQ(tie(display.Font.Color, display.Font.Name, display.Font.Height, display.Font.Size, display.Font.Style),
+            make_tuple(0xFF00, "Arial", -12, 9, 5));
+  EXPECT_EQ(display.ExtraData.Bytes(), (Bytes{1, 2}));
+  EXPECT_EQ(tie(p.NoRotation, p.PieceOption, p.OutlineMode), make_tuple(1, 2, 3));
+  ASSERT_EQ(p.SkinButtonActions.size(), 1u);
+  const TSkinButtonAction& action = p.SkinButtonActions[0];
+  EXPECT_EQ(tie(action.ID, action.ButtonID, action.Reserved), make_tuple(8, 77, 14));
+  EXPECT_EQ(action.Script->ID(), 21);
+  EXPECT_EQ(action.Script->Parameter().Count(), 1);
+  const TCustomHighscoreEntryDlg& entry = p.HighScoreEntry;
+  EXPECT_EQ(tie(entry.HighScorePageEnabled, entry.ShowHighScoresAfterEntry, entry.HighScorePage,
+                entry.HighScorePageWidth, entry.HighScorePageHeight),
+            make_tuple(1, 0, "scores.html", 300, 200));
+  EXPECT_EQ(p.EdgeShade, 5);
+  EXPECT_EQ(p.PreviewSize, 2);
+  EXPECT_EQ(tie(p.GuideMode, p.GuideAlpha, p.GuideColor), make_tuple(1, 100, 0x112233));
+  EXPECT_EQ(p.HighScoreFile, "mine.dat");
+
+  const Bytes saved = Save(p);
+  const Bytes plain = BodyOf(saved);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Bytes& r = records[i].b;
+    EXPECT_NE(std::search(plain.begin(), plain.end(), r.begin(), r.end()), plain.end())
+        << "record " << i << ", tag " << (r[0] | r[1] << 8);
+  }
+  // The preview part: its size, then a picture record (no picture here) and the end record.
+  const Bytes preview = Rec().u16(kPreviewMagic).u16(0).i32(28).u16(tagPreviewPicture).i32(16)
+                            .i32(p.PreviewColumns).i32(p.PreviewRows).i32(0).i32(0).u16(tagPreviewEnd).i32(0).b;
+  ASSERT_GE(saved.size(), preview.size());
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + static_cast<long>(preview.size())), preview);
+}
+
+// A record of fixed size whose length says otherwise is skipped whole; with its own length it is
+// read, together with the bytes its trailing skip announces.
+TEST_F(ProjectTest, FixedSizeRecordsOfAnotherLengthAreSkipped) {
+  struct Case {
+    std::uint16_t Tag;
+    Bytes Fields;
+    std::function<std::int32_t(const TJigsawProject2&)> Value;
+    std::int32_t Read;
+  };
+  const Case cases[] = {
+      {tagLayout, Rec().u8(3).u8(2).u8(1).u8(0).i32(77).i32(0).b, [](const auto& p) { return p.LayoutColor; }, 77},
+      {tagPictureOrder, Rec().u8(2).u8(0).u8(0).u8(0).i32(0).b, [](const auto& p) { return int(p.PictureOrder); }, 2},
+      {tagTimeLimit, Rec().u8(1).u8(0).u8(0).u8(0).i32(600).i32(0).b, [](const auto& p) { return p.TimeLimit; }, 600},
+      {tagPieceRange, Rec().i32(10).i32(40).u8(1).u8(0).u8(0).u8(0).i32(0).b, [](const auto& p) { return p.PiecesMax; }, 40},
+      {tagPicturePieceRange, Rec().i32(5).i32(2).i32(30).u8(1).i32(0).b,
+       [](const auto& p) { return static_cast<std::int32_t>(p.PieceRanges.size()); }, 1},
+      {tagPlayArea, Rec().i32(1).i32(2).i32(640).i32(480).i32(0).b, [](const auto& p) { return p.PlayAreaWidth; }, 640},
+      {tagDefaultWallpaperMode, Rec().i32(3).i32(0).b, [](const auto& p) { return p.DefaultWallpaperMode; }, 3},
+      {tagWallpaperSetting, Rec().i32(65536).i32(2).i32(0).i32(0).b,
+       [](const auto& p) { return static_cast<std::int32_t>(p.WallpaperSettings.size()); }, 1},
+      {tagGuide, Rec().u8(1).u8(100).i32(0x112233).b, [](const auto& p) { return p.GuideColor; }, 0x112233},
+  };
+  for (const Case& c : cases) {
+    const auto length = static_cast<std::int32_t>(c.Fields.size());
+    const Bytes title = Rec().u16(tagTitle).i32(9).str("T").i32(0).b;
+    TJigsawProject2 fresh;
+    const std::int32_t unread = c.Value(fresh);
+    ASSERT_NE(unread, c.Read);
+
+    TJigsawProject2 exact;
+    Load(exact, ProjectStream(Rec().u16(c.Tag).i32(length).raw(c.Fields).raw(title).b));
+    EXPECT_EQ(c.Value(exact), c.Read) << c.Tag;
+    EXPECT_EQ(exact.Title, "T") << c.Tag;
+
+    // The record's closing i32 as a trailing skip of 2: those bytes are passed over too.
+    if (c.Tag != tagGuide) {
+      Bytes skipping = c.Fields;
+      skipping[skipping.size() - 4] = 2;
+      TJigsawProject2 q;
+      Load(q, ProjectStream(Rec().u16(c.Tag).i32(length).raw(skipping).u8(0xEE).u8(0xEE).raw(title).b));
+      EXPECT_EQ(c.Value(q), c.Read) << c.Tag;
+      EXPECT_EQ(q.Title, "T") << c.Tag;
+    }
+
+    for (const std::int32_t other : {length - 1, length + 1}) {
+      Bytes fields = c.Fields;
+      fields.resize(static_cast<std::size_t>(other), 0);
+      TJigsawProject2 q;
+      Load(q, ProjectStream(Rec().u16(c.Tag).i32(other).raw(fields).raw(title).b));
+      EXPECT_EQ(c.Value(q), unread) << c.Tag << " length " << other;
+      EXPECT_EQ(q.Title, "T") << c.Tag << " length " << other;
+    }
   }
 }
 

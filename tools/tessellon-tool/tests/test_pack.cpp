@@ -14,6 +14,8 @@
 
 #include "PackManifest.h"
 #include "core/ImageCodecs.h"
+#include "data/uExecData.h"
+#include "data/uScriptAction.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
 
@@ -742,4 +744,192 @@ TEST(Pack, IconCommandWritesTheClassicLayout) {
   const ToolRun bad = Tool("icon --from " + Q(dir / "bad.png") + " -o " + Q(dir / "x.ico"));
   EXPECT_EQ(bad.Status, 1);
   EXPECT_NE(bad.Err.find("bad.png"), std::string::npos);
+}
+
+// Dump lists each record's fields under their member names, in the order the record holds them;
+// the trailing values of the play-area and wallpaper-mode records are kept but not listed.
+TEST(Dump, RecordsListTheirFieldsInRecordOrder) {
+  using ojson = nlohmann::ordered_json;
+  using Bytes = std::vector<std::uint8_t>;
+  TJigsawProject2 p;
+  p.SavedColumns = 2;
+  p.SavedRows = 1;
+  p.SavedPieces.Bytes() = Bytes(80, 5);
+  auto layout = std::make_unique<TPreparedGame>();
+  layout->ID = 5;
+  layout->Columns = 1;
+  layout->Rows = 2;
+  layout->Pieces.Bytes() = Bytes(80, 9);
+  layout->Reserved = 3;
+  p.PreparedLayouts.push_back(std::move(layout));
+  p.LayoutScale = 3;
+  p.LayoutOption = 2;
+  p.LayoutEffect = 1;
+  p.LayoutColor = 0x123456;
+  p.PiecesMin = 10;
+  p.PiecesMax = 40;
+  p.PieceRanges.push_back(TPieceRange{5, 2, 30, 1, 2});
+  p.PictureOrder = 2;
+  p.TimeLimited = 1;
+  p.TimeLimit = 600;
+  p.WindowStyle = 15;
+  p.InterfaceImage.Bytes() = Bytes{7, 8, 9};
+  p.InterfaceReserved = 1;
+  TSkinButton button;
+  button.ID = 77;
+  button.Left = 3;
+  button.Top = -4;
+  button.Image = Bytes(8, 1);
+  button.DownImage = Bytes(8, 2);
+  button.Width = 2;
+  button.Height = 1;
+  button.Command = 5;
+  button.Reserved = 6;
+  p.SkinButtons.push_back(button);
+  p.PlayAreaLeft = 1;
+  p.PlayAreaTop = 2;
+  p.PlayAreaWidth = 640;
+  p.PlayAreaHeight = 480;
+  p.PlayAreaReserved = 4;
+  p.DefaultWallpaperMode = 2;
+  p.DefaultWallpaperReserved = 1;
+  auto skin = std::make_unique<TSkin>();
+  skin->ID = 9;
+  skin->Image.Bytes() = Bytes{1, 2, 3};
+  skin->Reserved = 11;
+  skin->ButtonIDs = {77};
+  skin->AreaLeft = 1;
+  skin->AreaTop = 2;
+  skin->AreaWidth = 300;
+  skin->AreaHeight = 200;
+  skin->AreaReserved = 12;
+  skin->Trailer = 13;
+  p.Skins.push_back(std::move(skin));
+  p.Title = "Puzzles";
+  p.Icon.Bytes() = Bytes{0, 0, 1, 0};
+  p.SoundEnabled = 0;
+  p.WindowPosition = 2;
+  p.WallpaperSettings.push_back(TWallpaperSetting{65536, 3, 15, 2});
+  auto display = std::make_unique<TTimeDisplay>();
+  display->ID = 1;
+  display->SkinID = 9;
+  display->Left = 2;
+  display->Top = 3;
+  display->Width = 4;
+  display->Height = 5;
+  display->UseBackground = 1;
+  display->Reserved = 6;
+  display->Color = 0xFF;
+  display->Font = TFontDesc{0xFF00, "Arial", -12, 9, 5};
+  display->ExtraData.Bytes() = Bytes{1, 2};
+  p.TimeDisplays.push_back(std::move(display));
+  p.EdgeLists.push_back(TEdgeList{5, Bytes{1, 2, 3, 4, 5, 6, 7, 0xAB}});
+  p.FixedShapes = 0;
+  p.NoRotation = 1;
+  p.PieceOption = 2;
+  p.OutlineMode = 3;
+  TSkinButtonAction& action = p.NewSkinButtonAction();
+  action.ID = 8;
+  action.ButtonID = 77;
+  action.Script->SetID(21);
+  action.Reserved = 14;
+  p.HighScoreEntry = TCustomHighscoreEntryDlg{1, 0, "scores.html", 300, 200};
+  p.GuideMode = 1;
+  p.GuideAlpha = 100;
+  p.GuideColor = 0x112233;
+
+  TTempDir dir;
+  TMemoryStream saved;
+  p.SaveToStream(saved);
+  WriteBytes((dir / "p.prj"), saved.Bytes());
+  const ToolRun r = Tool("dump " + Q((dir / "p.prj")));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const ojson d = ojson::parse(r.Out);
+
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : d.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "Name", "Tag", "Title", "Options", "EdgeShade", "PreviewSize", "TemplateLibrary", "Pictures",
+                      "OutlineColor", "GuideMode", "GuideAlpha", "GuideColor", "HighScoreFile", "ThemeBitmaps", "Splash2",
+                      "About2", "Icon2", "Language", "Sounds", "IdGroups", "SavedColumns", "SavedRows", "SavedPieces",
+                      "LayoutScale", "LayoutOption", "LayoutEffect", "LayoutColor", "SimpleMenus", "Menus",
+                      "PictureOrder", "TimeLimited", "TimeLimit", "PiecesMin", "PiecesMax", "PrepareGame",
+                      "PieceRanges", "PreparedLayouts", "WindowStyle", "InterfaceImage", "InterfaceReserved",
+                      "SkinButtons", "PlayAreaLeft", "PlayAreaTop", "PlayAreaWidth", "PlayAreaHeight",
+                      "DefaultWallpaperMode", "Skins", "Icon", "SoundEnabled", "WindowPosition", "WallpaperSettings",
+                      "ActionGroups", "TimeDisplays", "WallpaperIndex", "SkinIndex", "EdgeLists", "FixedShapes",
+                      "NoRotation", "PieceOption", "OutlineMode", "Banners", "BannerContainers", "SoundFormats",
+                      "SkinButtonActions", "StartScript", "ExitScript", "WinScript", "HighScoreEntry",
+                      "PreviewColumns", "PreviewRows", "PreviewPicture"}));
+
+  const auto block = [](const Bytes& B) { return ojson{{"Size", B.size()}, {"CRC32", Crc(B)}}; };
+  const ojson members = {{"Title", "Puzzles"},
+                         {"GuideMode", 1},
+                         {"GuideAlpha", 100},
+                         {"GuideColor", 0x112233},
+                         {"SavedColumns", 2},
+                         {"SavedRows", 1},
+                         {"SavedPieces", block(Bytes(80, 5))},
+                         {"LayoutScale", 3},
+                         {"LayoutOption", 2},
+                         {"LayoutEffect", 1},
+                         {"LayoutColor", 0x123456},
+                         {"PictureOrder", 2},
+                         {"TimeLimited", 1},
+                         {"TimeLimit", 600},
+                         {"PiecesMin", 10},
+                         {"PiecesMax", 40},
+                         {"PrepareGame", 0},
+                         {"WindowStyle", 15},
+                         {"InterfaceImage", block(Bytes{7, 8, 9})},
+                         {"InterfaceReserved", 1},
+                         {"PlayAreaLeft", 1},
+                         {"PlayAreaTop", 2},
+                         {"PlayAreaWidth", 640},
+                         {"PlayAreaHeight", 480},
+                         {"DefaultWallpaperMode", 2},
+                         {"Icon", block(Bytes{0, 0, 1, 0})},
+                         {"SoundEnabled", 0},
+                         {"WindowPosition", 2},
+                         {"WallpaperIndex", 0},
+                         {"SkinIndex", 0},
+                         {"FixedShapes", 0},
+                         {"NoRotation", 1},
+                         {"PieceOption", 2},
+                         {"OutlineMode", 3},
+                         {"HighScoreEntry", {{"HighScorePageEnabled", 1},
+                                             {"ShowHighScoresAfterEntry", 0},
+                                             {"HighScorePage", "scores.html"},
+                                             {"HighScorePageWidth", 300},
+                                             {"HighScorePageHeight", 200}}}};
+  for (const auto& [key, value] : members.items()) EXPECT_EQ(d[key], value) << key;
+
+  const std::pair<const char*, ojson> elements[] = {
+      {"PreparedLayouts", {{"ID", 5}, {"Columns", 1}, {"Rows", 2}, {"Pieces", block(Bytes(80, 9))}, {"Reserved", 3}}},
+      {"PieceRanges", {{"ID", 5}, {"PiecesMin", 2}, {"PiecesMax", 30}, {"Prepare", 1}, {"Reserved", 2}}},
+      {"SkinButtons", {{"ID", 77}, {"Left", 3}, {"Top", -4}, {"Image", block(Bytes(8, 1))}, {"UpImage", block({})},
+                       {"DownImage", block(Bytes(8, 2))}, {"ExtraImage", block({})}, {"Width", 2}, {"Height", 1},
+                       {"Command", 5}, {"Reserved", 6}}},
+      {"Skins", {{"ID", 9}, {"Kind", 15}, {"Image", block(Bytes{1, 2, 3})}, {"Reserved", 11}, {"ButtonIDs", ojson::array({77})},
+                 {"AreaLeft", 1}, {"AreaTop", 2}, {"AreaWidth", 300}, {"AreaHeight", 200}, {"AreaReserved", 12},
+                 {"Trailer", 13}}},
+      {"WallpaperSettings", {{"ID", 65536}, {"Mode", 3}, {"Reserved", 15}, {"Skip", 2}}},
+      {"TimeDisplays", {{"ID", 1}, {"SkinID", 9}, {"Left", 2}, {"Top", 3}, {"Width", 4}, {"Height", 5},
+                        {"UseBackground", 1}, {"Reserved", 6}, {"Color", 0xFF},
+                        {"Font", {{"Color", 0xFF00}, {"Name", "Arial"}, {"Height", -12}, {"Size", 9}, {"Style", 5}}},
+                        {"ExtraData", block(Bytes{1, 2})}}},
+      {"EdgeLists", {{"ID", 5}, {"Count", 2}, {"Entries", "01020304050607ab"}}},
+  };
+  for (const auto& [list, expected] : elements) {
+    ASSERT_EQ(d[list].size(), 1u) << list;
+    EXPECT_EQ(d[list][0], expected) << list;
+  }
+  const ojson& listed = d["SkinButtonActions"][0];
+  std::vector<std::string> actionKeys;
+  for (const auto& [key, value] : listed.items()) actionKeys.push_back(key);
+  EXPECT_EQ(actionKeys, (std::vector<std::string>{"ID", "ButtonID", "Script", "Reserved"}));
+  EXPECT_EQ(listed["ID"], 8);
+  EXPECT_EQ(listed["ButtonID"], 77);
+  EXPECT_EQ(listed["Script"]["ID"], 21);
+  EXPECT_EQ(listed["Reserved"], 14);
 }
