@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <utility>
 
 #include <QApplication>
@@ -214,6 +215,10 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
     project.SetPosition(0);
     LoadProject(&project, "", true);
     FEmbedded = true;
+    // A program that carries a game plays that one; say so rather than ignore the file silently.
+    if (!FStart.Args.empty() && !FStart.Args[0].empty())
+      std::cerr << "tessellon: this program plays the game appended to it, not \"" << FStart.Args[0]
+                << "\"; to play a project file, run tessellon-bare with it\n";
     return extra;
   }
   extra->Clear();

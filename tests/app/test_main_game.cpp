@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include <QComboBox>
 #include <QLineEdit>
 
 #include "MainTestSupport.h"
 #include "data/THighScore.h"
+#include "data/uExecTrailer.h"
 #include "data/uScriptAction.h"
 #include "jigsaw/uVnJigsawBoard.h"
 
@@ -345,6 +348,42 @@ TEST_F(MainGameTest, ProjectWithoutPicturesEndsTheProgram) {
   EXPECT_TRUE(MessageShown("Project doesn't contain any bitmap."));
   EXPECT_EQ(Terminations, 1);
   EXPECT_TRUE(Window->Terminated());
+}
+
+TEST_F(MainGameTest, ProgramWithAGamePlaysItAndSaysSoWhenGivenAProjectFile) {
+  auto own = MakeProject(1);
+  own->Title = "Own Game";
+  TMemoryStream ownBytes, noBlock;
+  own->SaveToStream(ownBytes);
+  ownBytes.SetPosition(0);
+  const std::string program = FHomePath + "/carrier";
+  ASSERT_TRUE(WriteExecutable(FakeExe, program, ownBytes, noBlock));
+  auto other = MakeProject(2);
+  other->Title = "Other Game";
+  const std::string otherFile = SaveProject(*other, "other.prj");
+
+  struct Case {
+    std::vector<std::string> Args;
+    bool Complains;
+  };
+  const Case cases[] = {{{otherFile}, true}, {{}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args.empty() ? "no argument" : c.Args[0]);
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    TStartOptions options;
+    options.ExePath = program;
+    options.Args = c.Args;
+    Window = std::make_unique<TfrmMain>(options);
+    std::cerr.rdbuf(old);
+    ASSERT_NE(Window->Project(), nullptr);
+    EXPECT_TRUE(Window->Embedded());
+    EXPECT_EQ(Window->Project()->Title, "Own Game");
+    const std::string text = err.str();
+    EXPECT_EQ(text.find("tessellon-bare") != std::string::npos, c.Complains) << text;
+    if (c.Complains) EXPECT_NE(text.find(otherFile), std::string::npos) << text;
+    Window.reset();
+  }
 }
 
 TEST_F(MainGameTest, NoProjectAndNoArgumentEndsSilently) {
