@@ -146,6 +146,7 @@ void TfrmMain::FormCreate() {
   FApplication->OnTerminate = [this](TObject*) { TerminateProgram(); };
 
   CreateWindowParts();
+  CreateStyleParts();
   ApplyThemeByName("Sentimox");
 
   FAboutFromMenu = false;
@@ -375,6 +376,7 @@ void TfrmMain::FormDestroy() {
   FGameOverTimer->stop();
   FPicture.SetSize(0, 0);
   FPlayable.clear();
+  FreeStyleParts();
   if (FProject && !FProject->Options.Has(TProjectOption::NoHighScores) && FHighScore && FHighScore->Modified() &&
       !HighScoreFileName().empty()) {
     try {
