@@ -481,14 +481,14 @@ TEST_F(MainStylesTest, ContainersOfOneSkinRotateIndependently) {
   EXPECT_EQ(second->geometry(), QRect(300, 15, 60, 20));
   EXPECT_TRUE(Near(first->Picture().pixel(30, 10), 0xFFFF0000u));
   EXPECT_TRUE(Near(second->Picture().pixel(30, 10), 0xFF0000FFu));
-  EXPECT_EQ(first->toolTip(), "Visit https://example.org/a");
+  EXPECT_EQ(first->toolTip().toStdString(), "Visit https://example.org/a");
   EXPECT_EQ(first->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(w.pnlBanner->isHidden());
 
   w.BannerSwitchers().Items(0)->SwitchNext();
   EXPECT_TRUE(Near(first->Picture().pixel(30, 10), 0xFF00FF00u));
   EXPECT_TRUE(Near(second->Picture().pixel(30, 10), 0xFF0000FFu)) << "the other box keeps its banner";
-  EXPECT_EQ(first->toolTip(), "");
+  EXPECT_EQ(first->toolTip().toStdString(), "");
   EXPECT_FALSE(first->testAttribute(Qt::WA_SetCursor)) << "no action, no hand";
 
   // A click runs the banner's script through the dispatcher.
@@ -503,7 +503,7 @@ TEST_F(MainStylesTest, ContainersOfOneSkinRotateIndependently) {
   EXPECT_EQ(w.BannerSwitchers().Items(0)->BannerIndex(), 0);
   EXPECT_TRUE(Near(first->Picture().pixel(30, 10), 0xFF00FF00u));
   EXPECT_EQ(loadedRed->Data().Position(), 0);
-  EXPECT_EQ(first->toolTip(), "");
+  EXPECT_EQ(first->toolTip().toStdString(), "");
 }
 
 TEST_F(MainStylesTest, BannersRotateInTheStripOfAnOrdinaryWindow) {
@@ -521,7 +521,7 @@ TEST_F(MainStylesTest, BannersRotateInTheStripOfAnOrdinaryWindow) {
   TBannerImage* image = w.BannerImages().Items(0);
   EXPECT_EQ(image->parentWidget(), w.pnlBanner);
   EXPECT_EQ(image->geometry(), QRect((w.pnlBanner->width() - 300) / 2, 2, 300, 60));
-  EXPECT_EQ(image->toolTip(), "Visit https://example.org");
+  EXPECT_EQ(image->toolTip().toStdString(), "Visit https://example.org");
   w.BannerSwitchers().Items(0)->SwitchNext();
   EXPECT_EQ(image->geometry(), QRect((w.pnlBanner->width() - 200) / 2, 12, 200, 40));
 }
