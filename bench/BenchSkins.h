@@ -1,13 +1,14 @@
 #pragma once
 // A window skin with a ragged outline for the skin benchmarks: an oval of skin colour whose
-// edge wobbles, black outside, with a few black holes cut into it.
+// edge wobbles, black outside, with round black holes cut into it in a grid, except inside Whole
+// (where a play area goes: a skin does not cut holes into it).
 #include <cmath>
 
 #include "core/Bitmap32.h"
 
 namespace benchskins {
 
-inline tessellon::Bitmap32 RaggedSkin(int W, int H) {
+inline tessellon::Bitmap32 RaggedSkin(int W, int H, tessellon::TRect Whole = {}) {
   tessellon::Bitmap32 b(W, H);
   const double cx = W / 2.0, cy = H / 2.0;
   for (int y = 0; y < H; ++y)
@@ -18,7 +19,7 @@ inline tessellon::Bitmap32 RaggedSkin(int W, int H) {
       bool inside = dx * dx + dy * dy < edge * edge;
       // Round holes in a grid, like the windows of a frame.
       const int hx = x % 128 - 64, hy = y % 96 - 48;
-      if (hx * hx + hy * hy < 12 * 12) inside = false;
+      if (hx * hx + hy * hy < 12 * 12 && !Whole.Contains(x, y)) inside = false;
       b.SetPixel(x, y, inside ? tessellon::Color32(std::uint8_t(60 + x % 100), std::uint8_t(90 + y % 80), 140) : 0xFF000000u);
     }
   return b;

@@ -57,7 +57,7 @@ Bitmap32 Picture(int W, int H) {
   return b;
 }
 
-// A project of one 640 x 480 picture in about 100 pieces, skinned or not.
+// A project of one 640 x 480 picture in 12 x 9 pieces, skinned or not.
 std::string WriteProject(const QTemporaryDir& Dir, bool Skinned) {
   TJigsawProject2 p;
   static const std::vector<std::uint8_t> library = TemplateLibraryBlock(kDefaultTemplateSeed);
@@ -65,16 +65,17 @@ std::string WriteProject(const QTemporaryDir& Dir, bool Skinned) {
   p.Options.Exclude(TProjectOption::PreviewVisible);
   p.NoRotation = 1;
   p.SoundEnabled = 0;
-  p.PiecesMin = 50;
-  p.PiecesMax = 100;
   TBMPData& picture = p.AddPicture(0);
   picture.Name = "Bench";
+  TPieceRange& range = *p.FindPieceRange(picture.ID);
+  range.PiecesMin = 101;
+  range.PiecesMax = 150;
   SaveJpeg(Picture(640, 480), picture.Data, 90);
   if (Skinned) {
     p.WindowStyle = 19;
     TSkin& skin = p.NewSkin();
     skin.Kind = 19;
-    SaveBmp(benchskins::RaggedSkin(1024, 768), skin.Image, TBmpFormat::bf24);
+    SaveBmp(benchskins::RaggedSkin(1024, 768, MakeRect(112, 84, 800, 600)), skin.Image, TBmpFormat::bf24);
     skin.AreaLeft = 112;
     skin.AreaTop = 84;
     skin.AreaWidth = 800;
