@@ -148,6 +148,7 @@ void TfrmMain::FormCreate() {
   FApplication->OnTerminate = [this](TObject*) { TerminateProgram(); };
 
   CreateWindowParts();
+  CreateStyleParts();
   ApplyThemeByName("Sentimox");
 
   // The random numbers are seeded from the clock when the helper object is made.
@@ -374,6 +375,7 @@ void TfrmMain::FormDestroy() {
   FGameOverTimer->stop();
   FPicture.SetSize(0, 0);
   FPlayable.clear();
+  FreeStyleParts();
   if (FProject && !FProject->Options.Has(TProjectOption::NoHighScores) && FHighScore && FHighScore->Modified() &&
       !HighScoreFileName().empty()) {
     try {

@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include "app/QtImageButton.h"
+#include "app/ubannerimg.h"
 #include "core/Bitmap32.h"
 #include "core/Component.h"
 #include "core/Geometry.h"
+#include "core/TextRasteriser.h"
+#include "data/TBanners.h"
 #include "data/THighScore.h"
 #include "data/TJigsawFile.h"
 #include "data/uExecData.h"
@@ -26,6 +31,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QRegion;
 class QTimer;
 class QWidget;
 
@@ -39,6 +45,8 @@ namespace tessellon::app {
 
 class TfrmProgressInfo;
 class TQtPopupMenu;
+class TfmCurtain;
+class TImageBackView;
 
 // What the process was started with. Tests pass a made-up program file and arguments.
 struct TStartOptions {
@@ -213,6 +221,53 @@ public:
   // The image area changed its size: the surface and a running game follow.
   void PlayAreaResized();
 
+  // --- Window styles, skins and banners.
+  // One image button of the skin: the button's identifier and command, the control, the action
+  // it runs (the project's; null for none).
+  struct TImageButtonRec {
+    std::int32_t ID = 0;
+    std::int32_t Command = 0;
+    std::unique_ptr<TImgBtn> Button;
+    TScriptItem* Script = nullptr;
+  };
+  // One clock display of the skin: where it goes and what lies under the text.
+  struct TTimeDisplayRec {
+    std::int32_t ID = 0;
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    Bitmap32 Background;
+    TVnFont Font;
+  };
+  void ShowBanners(TJigsawProject2& Project, TBannerSwitcherManager& Switchers, std::uint32_t SkinID);
+  void BannerSwitched(TBannerSwitcher* Switcher);
+  void ApplySkin(int SkinIndex);
+  void CreateSkinButtons(const TSkin& Skin);
+  void CreateTimeDisplays(const TSkin& Skin);
+  void DrawTimeDisplays(const std::string& Time);
+  void SetFullScreen(bool WithToolbar);
+  void ShowToolbarCurtain();
+  void HideToolbarCurtain();
+  void CurtainFinished();
+  void SelectSkin();
+  // The window outline of a skin bitmap: every pixel that is not Key (alpha ignored); empty for
+  // an empty bitmap or one that is all key.
+  static QRegion RegionFromBitmap(const Bitmap32& Bitmap, TColor32 Key = 0);
+  void ImageBackMouseDown(Qt::MouseButton Button, int X, int Y);
+  void ImageBackMouseMove(bool LeftHeld, QPoint Global);
+
+  const std::vector<TImageButtonRec>& ImageButtons() const { return FImageButtons; }
+  const std::vector<TTimeDisplayRec>& TimeDisplays() const { return FTimeDisplays; }
+  TBannerSwitcherManager& BannerSwitchers() { return *FBannerSwitchers; }
+  TBannerImageManager& BannerImages() { return *FBannerImages; }
+  TBannerContainer* BannerContainer() const { return FBannerContainer.get(); }
+  QAction* ClockItem() const { return FClockItem; }
+  TfmCurtain* Curtain() const { return FCurtain; }
+  // The picture behind a skinned play area (null until a skin was applied).
+  TImageBackView* ImageBackView() const { return FImageBackView; }
+  QPoint DragOrigin() const { return {FDragX, FDragY}; }
+
 protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -297,6 +352,32 @@ private:
   std::unique_ptr<TComponent> FMainFormComponent;
   // Keys given to menu-bar items so far (each key goes to one item).
   std::set<QString> FUsedShortcuts;
+
+  // --- Window styles, skins and banners.
+  void CreateStyleParts();
+  void FreeStyleParts();
+  void FreeSkinParts();
+  // Undoes what a special style did to the window before Style is applied.
+  void LeaveSpecialStyles(std::int16_t Style);
+  void SetFrameless(bool On);
+  void CentreOnScreen();
+  // The menu bar back in the window's own place (style 50 lays it over the play area).
+  void DockToolbar();
+  void StartCurtain(std::uint8_t Direction);
+  // The running game takes the paint box's size: background, workspace, board, guide.
+  void FitGameToPlayArea();
+  std::vector<TImageButtonRec> FImageButtons;
+  std::vector<TTimeDisplayRec> FTimeDisplays;
+  std::unique_ptr<TBannerSwitcherManager> FBannerSwitchers;
+  std::unique_ptr<TBannerImageManager> FBannerImages;
+  std::unique_ptr<TBannerContainer> FBannerContainer;
+  QPointer<QAction> FClockItem;
+  TfmCurtain* FCurtain = nullptr;
+  TImageBackView* FImageBackView = nullptr;
+  std::int32_t FDragX = 0;
+  std::int32_t FDragY = 0;
+  // The paint box sits in a skin's play-area rectangle instead of following the image area.
+  bool FPlayAreaFixed = false;
 };
 
 }  // namespace tessellon::app

@@ -64,7 +64,7 @@ void TfrmMain::ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter
     case cmd::kPreview: TBXShowClick(); break;
     case cmd::kAutoSolve: tbxAutoSolveClick(true); break;
     case cmd::kSound: tbxSoundClick(Sender); break;
-    case cmd::kSelectSkin: break;  // skins come with the skinned window styles
+    case cmd::kSelectSkin: SelectSkin(); break;
     case cmd::kOnePiece: tbxOnePieceSolveClick(); break;
     case cmd::kOpenHidden: ShellOpen(Parameter, true); break;
     case cmd::kHighScores: ShowHighScores(); break;

@@ -267,7 +267,10 @@ void TfrmMain::ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, c
 
 void TfrmMain::ApplicationTick() {
   if (!Running()) return;
-  StatusPanels[2]->setText(FormatTime(FApplication->GameTime()));
+  const QString time = FormatTime(FApplication->GameTime());
+  DrawTimeDisplays(ToCp1252(time));
+  StatusPanels[2]->setText(time);
+  if (FProject && FProject->WindowStyle == 49 && FClockItem) FClockItem->setText(time);
 }
 
 // --- Win and loss ---------------------------------------------------------------------------------

@@ -157,7 +157,18 @@ QSize TfrmMain::PlayAreaSize() {
 void TfrmMain::ApplyWindowStyle() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   ApplyPlacement(kPosScreenCenter);
-  // Every style covers the work area for now; skins and the full-screen styles come later.
+  const std::int16_t style = FProject ? FProject->WindowStyle : 0;
+  LeaveSpecialStyles(style);
+  if (FProject && style == 19) {
+    ApplySkin(FSkinIndex);
+    CentreOnScreen();
+    return;
+  }
+  if (FProject && (style == 49 || style == 50)) {
+    SetFullScreen(style == 49);
+    return;
+  }
+  // Every other style covers the work area.
   if (screen) {
     const QRect area = screen->availableGeometry();
     if (isMaximized() || isFullScreen()) showNormal();
@@ -165,8 +176,8 @@ void TfrmMain::ApplyWindowStyle() {
     FFitFrameToWorkArea = true;
     if (isVisible()) FitFrameToWorkArea();
   }
-  // No banners yet: the strip stays hidden.
-  pnlBanner->hide();
+  if (FProject && FBannerSwitchers) ShowBanners(*FProject, *FBannerSwitchers, 0);
+  else pnlBanner->hide();
   SizeSurface(PlayAreaSize());
 }
 
@@ -187,7 +198,8 @@ void TfrmMain::SizeSurface(QSize Client) {
 }
 
 void TfrmMain::PlayAreaResized() {
-  if (Creating() || Destroyed() || !FApplication) return;
+  // A skin's play area keeps its rectangle whatever the window does.
+  if (Creating() || Destroyed() || !FApplication || FPlayAreaFixed) return;
   const QSize client = ImageBack->size();
   SizeSurface(client);
   TVnGUIWorkspace* workspace = FApplication->Workspace();

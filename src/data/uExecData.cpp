@@ -10,6 +10,7 @@
 #include "data/uScriptAction.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnStreamFunc.h"
+#include "data/usplashscreen.h"
 #include "services/uVnConfig.h"
 
 namespace tessellon {
@@ -111,7 +112,8 @@ TJigsawProject2::TJigsawProject2()
       FBannerContainers(std::make_unique<TBannerContainerManager>()),
       FStartScript(std::make_unique<TActionItem>()),
       FExitScript(std::make_unique<TActionItem>()),
-      FWinScript(std::make_unique<TActionItem>()) {
+      FWinScript(std::make_unique<TActionItem>()),
+      FSplash(std::make_unique<TSplash>()) {
   try {
     FBannerContainers->SetBanners(FBanners.get());
     ResetToDefaults();

@@ -20,6 +20,7 @@ class TActionItem;
 class TActionGroup;
 class TBanners;
 class TBannerContainerManager;
+class TSplash;
 class TExtJigsawImages;
 
 class EExecDataError : public EVnError {
@@ -310,6 +311,8 @@ public:
   const TActionItem& StartScript() const { return *FStartScript; }
   const TActionItem& ExitScript() const { return *FExitScript; }
   const TActionItem& WinScript() const { return *FWinScript; }
+  // The splash image holder; no project record fills it.
+  TSplash& Splash() { return *FSplash; }
 
   // The XML property document as loaded (written back unchanged); empty for a new project,
   // which then writes a document made from its current properties.
@@ -363,6 +366,7 @@ private:
   std::unique_ptr<TActionItem> FStartScript;
   std::unique_ptr<TActionItem> FExitScript;
   std::unique_ptr<TActionItem> FWinScript;
+  std::unique_ptr<TSplash> FSplash;
   std::vector<std::uint8_t> FPropertyDocument;
   std::int32_t FWallpaperCount = 0;
   std::int32_t FPuzzlePictureCount = 0;
