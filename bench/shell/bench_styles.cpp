@@ -188,7 +188,7 @@ void DragRepaint(benchmark::State& State, bool Skinned) {
   TWindow w(WriteProject(dir, Skinned));
   TfrmMain& window = *w.Window;
   auto* box = dynamic_cast<TQtPaintBox*>(w.Engine.ClientControl());
-  TVnJigsawBoard* board = window.FApplication->Board();
+  TVnJigsawBoard* board = window.Application()->Board();
   if (!box || !board) {
     State.SkipWithError("no game");
     return;
@@ -203,7 +203,7 @@ void DragRepaint(benchmark::State& State, bool Skinned) {
       p.X = 150 + c * board->CellWidth - (p.LeftSide != 0 ? p.LeftKnob / 2 : 0);
       p.Y = 120 + r * board->CellHeight - (p.TopSide != 0 ? p.TopKnob / 2 : 0);
     }
-  window.FApplication->Workspace()->RepaintAll();
+  window.Application()->Workspace()->RepaintAll();
   box->repaint();
   TPiece& grip = *board->Pieces[rows / 2][cols / 2];
   int x = grip.X + grip.Width / 2, y = grip.Y + grip.Height / 2;

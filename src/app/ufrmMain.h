@@ -112,6 +112,7 @@ public:
   // --- What the window holds.
   TJigsawProject2* Project() const { return FProject.get(); }
   TVnJigsawApplication* Application() const { return FApplication.get(); }
+  std::int32_t SkinIndex() const { return FSkinIndex; }
   const THighScore* HighScore() const { return FHighScore.get(); }
   // The project came from the program file itself.
   bool Embedded() const { return FEmbedded; }
@@ -139,6 +140,7 @@ public:
   QMenu* ContextMenu() const { return FContextMenu; }
   QWidget* PlayArea() const { return ImageBack; }
   QWidget* BannerPanel() const { return pnlBanner; }
+  QWidget* StatusBar() const { return StatusBar1; }
   QString StatusText(int Panel) const;
 
   // --- Start-up and life cycle.

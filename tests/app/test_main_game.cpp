@@ -381,7 +381,9 @@ TEST_F(MainGameTest, ProgramWithAGamePlaysItAndSaysSoWhenGivenAProjectFile) {
     EXPECT_EQ(Window->Project()->Title, "Own Game");
     const std::string text = err.str();
     EXPECT_EQ(text.find("tessellon-bare") != std::string::npos, c.Complains) << text;
-    if (c.Complains) EXPECT_NE(text.find(otherFile), std::string::npos) << text;
+    if (c.Complains) {
+      EXPECT_NE(text.find(otherFile), std::string::npos) << text;
+    }
     Window.reset();
   }
 }

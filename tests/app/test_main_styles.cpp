@@ -142,7 +142,7 @@ TEST_F(MainStylesTest, SkinGivesTheOutlinePictureAndPlayArea) {
   EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(w.size(), QSize(400, 320));
   EXPECT_TRUE(w.MenuBar()->isHidden());
-  EXPECT_TRUE(w.StatusBar1->isHidden());
+  EXPECT_TRUE(w.StatusBar()->isHidden());
   // The outline is the skin less its black corners, and everything else.
   QRegion expected(0, 0, 400, 320);
   for (const QRect& corner : {QRect(0, 0, 10, 10), QRect(390, 0, 10, 10), QRect(0, 310, 10, 10), QRect(390, 310, 10, 10)})
@@ -156,12 +156,12 @@ TEST_F(MainStylesTest, SkinGivesTheOutlinePictureAndPlayArea) {
   EXPECT_EQ(w.ImageBackView()->Image(), SkinPicture(400, 320, 10));
   EXPECT_EQ(PaintBoxWidget()->geometry(), QRect(40, 40, 320, 240));
   EXPECT_EQ(FEngine.GetAlign(), TAlign::alNone);
-  ASSERT_NE(w.FApplication->Board(), nullptr);
-  EXPECT_EQ(w.FApplication->Board()->Width(), 320);
-  EXPECT_EQ(w.FApplication->Board()->Height(), 240);
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  ASSERT_NE(w.Application()->Board(), nullptr);
+  EXPECT_EQ(w.Application()->Board()->Width(), 320);
+  EXPECT_EQ(w.Application()->Board()->Height(), 240);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
   // Resizing the window leaves the play area where the skin put it.
-  w.ImageBack->resize(500, 400);
+  w.PlayArea()->resize(500, 400);
   EXPECT_EQ(PaintBoxWidget()->geometry(), QRect(40, 40, 320, 240));
 }
 
@@ -198,7 +198,7 @@ TEST_F(MainStylesTest, SkinWithoutPlayAreaKeepsThePlayArea) {
   // The paint box still fills the image area, which is now the skin's size.
   EXPECT_EQ(FEngine.GetAlign(), TAlign::alClient);
   EXPECT_TRUE(WaitUntil([&] { return PaintBoxWidget()->geometry() == QRect(0, 0, 400, 320); }));
-  EXPECT_EQ(w.FApplication->Board()->Width(), 400);
+  EXPECT_EQ(w.Application()->Board()->Width(), 400);
 }
 
 TEST_F(MainStylesTest, SkinsThatCannotBeAppliedLeaveTheWindowAlone) {
@@ -216,7 +216,7 @@ TEST_F(MainStylesTest, SkinsThatCannotBeAppliedLeaveTheWindowAlone) {
     ShowWindow();
     EXPECT_TRUE(w.mask().isEmpty());
     EXPECT_NE(w.size(), QSize(400, 320));
-    EXPECT_EQ(w.FApplication->State(), kGameRunning) << "the game goes on";
+    EXPECT_EQ(w.Application()->State(), kGameRunning) << "the game goes on";
     Window.reset();
   }
 }
@@ -270,31 +270,31 @@ TEST_F(MainStylesTest, ImageButtonsShowTheirPicturesAndRunTheirCommands) {
   EXPECT_EQ(w.ImageButtons()[2].Script, nullptr);
 
   // New game on the press alone.
-  w.FApplication->CheatCount = 42;
+  w.Application()->CheatCount = 42;
   SendMouse(*newGame, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(newGame->Shown(), newGame->PicDown());
-  ASSERT_TRUE(WaitUntil([&] { return w.FApplication->CheatCount == 0; })) << "a new game was set up";
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  ASSERT_TRUE(WaitUntil([&] { return w.Application()->CheatCount == 0; })) << "a new game was set up";
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
   ASSERT_EQ(w.ImageButtons().size(), 3u);
 
   // Pause waits for the click.
   pause = w.ImageButtons()[1].Button.get();
   SendMouse(*pause, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   PumpEvents(30);
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
   SendMouse(*pause, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(pause->Shown(), pause->PicUp()) << "under the mouse after the click";
-  ASSERT_TRUE(WaitUntil([&] { return w.FApplication->State() == kGamePaused; }));
+  ASSERT_TRUE(WaitUntil([&] { return w.Application()->State() == kGamePaused; }));
 
   // A click released off the button, and a button without an action, do nothing.
-  w.FApplication->Resume();
+  w.Application()->Resume();
   SendMouse(*pause, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   SendMouse(*pause, QEvent::MouseButtonRelease, QPoint(80, 5), Qt::LeftButton, Qt::NoButton);
   idle = w.ImageButtons()[2].Button.get();
   SendMouse(*idle, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   SendMouse(*idle, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
   PumpEvents(30);
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
 }
 
 TEST_F(MainStylesTest, AButtonPictureOfTheWrongSizeShowsWhatItHas) {
@@ -343,7 +343,7 @@ TEST_F(MainStylesTest, ClockDisplaysShowTheGameTimeCentredOnTheWidestTime) {
   ASSERT_EQ(w.TimeDisplays().size(), 2u);
   const Bitmap32 skin = SkinPicture(400, 320, 10);
 
-  w.FApplication->SetGameTime(3723);
+  w.Application()->SetGameTime(3723);
   w.ApplicationTick();
   EXPECT_EQ(w.StatusText(2), "01:02:03");
   const TfrmMain::TTimeDisplayRec& d = w.TimeDisplays()[0];
@@ -385,11 +385,11 @@ TEST_F(MainStylesTest, FullScreenWithToolbarShowsTheClockOnTheToolbarToo) {
   ShowWindow();
   EXPECT_TRUE(w.isFullScreen());
   EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
-  EXPECT_TRUE(w.StatusBar1->isHidden());
+  EXPECT_TRUE(w.StatusBar()->isHidden());
   EXPECT_FALSE(w.MenuBar()->isHidden());
   ASSERT_NE(w.ClockItem(), nullptr);
   EXPECT_TRUE(w.MenuBar()->actions().contains(w.ClockItem()));
-  w.FApplication->SetGameTime(5);
+  w.Application()->SetGameTime(5);
   w.ApplicationTick();
   EXPECT_EQ(w.StatusText(2), "00:00:05");
   EXPECT_EQ(w.ClockItem()->text(), "00:00:05");
@@ -398,7 +398,7 @@ TEST_F(MainStylesTest, FullScreenWithToolbarShowsTheClockOnTheToolbarToo) {
   int clocks = 0;
   for (QAction* a : w.MenuBar()->actions()) clocks += a->objectName() == "FClockItem";
   EXPECT_EQ(clocks, 1);
-  EXPECT_EQ(w.FApplication->OnShowToolbar, nullptr);
+  EXPECT_EQ(w.Application()->OnShowToolbar, nullptr);
 }
 
 TEST_F(MainStylesTest, SlidingToolbarComesAfterTheMouseRestsAtTheTopAndGoesAfterTheCurtain) {
@@ -483,7 +483,7 @@ TEST_F(MainStylesTest, ContainersOfOneSkinRotateIndependently) {
   EXPECT_TRUE(Near(second->Picture().pixel(30, 10), 0xFF0000FFu));
   EXPECT_EQ(first->toolTip().toStdString(), "Visit https://example.org/a");
   EXPECT_EQ(first->cursor().shape(), Qt::PointingHandCursor);
-  EXPECT_TRUE(w.pnlBanner->isHidden());
+  EXPECT_TRUE(w.BannerPanel()->isHidden());
 
   w.BannerSwitchers().Items(0)->SwitchNext();
   EXPECT_TRUE(Near(first->Picture().pixel(30, 10), 0xFF00FF00u));
@@ -494,7 +494,7 @@ TEST_F(MainStylesTest, ContainersOfOneSkinRotateIndependently) {
   // A click runs the banner's script through the dispatcher.
   SendMouse(*second, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   SendMouse(*second, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
-  EXPECT_TRUE(WaitUntil([&] { return w.FApplication->State() == kGamePaused; }));
+  EXPECT_TRUE(WaitUntil([&] { return w.Application()->State() == kGamePaused; }));
 
   // A banner that does not decode keeps the previous one, which keeps its action.
   TBanner* loadedRed = w.BannerSwitchers().Items(0)->Banners()->Items(0);
@@ -513,23 +513,23 @@ TEST_F(MainStylesTest, BannersRotateInTheStripOfAnOrdinaryWindow) {
   (void)big;
   TfrmMain& w = Open(SaveProject(*project));
   ShowWindow();
-  EXPECT_FALSE(w.pnlBanner->isHidden());
+  EXPECT_FALSE(w.BannerPanel()->isHidden());
   ASSERT_EQ(w.BannerImages().Count(), 1);
   ASSERT_NE(w.BannerContainer(), nullptr);
   EXPECT_EQ(w.BannerContainer()->Count(), 2);
-  EXPECT_EQ(w.pnlBanner->height(), 64);
+  EXPECT_EQ(w.BannerPanel()->height(), 64);
   TBannerImage* image = w.BannerImages().Items(0);
-  EXPECT_EQ(image->parentWidget(), w.pnlBanner);
-  EXPECT_EQ(image->geometry(), QRect((w.pnlBanner->width() - 300) / 2, 2, 300, 60));
+  EXPECT_EQ(image->parentWidget(), w.BannerPanel());
+  EXPECT_EQ(image->geometry(), QRect((w.BannerPanel()->width() - 300) / 2, 2, 300, 60));
   EXPECT_EQ(image->toolTip().toStdString(), "Visit https://example.org");
   w.BannerSwitchers().Items(0)->SwitchNext();
-  EXPECT_EQ(image->geometry(), QRect((w.pnlBanner->width() - 200) / 2, 12, 200, 40));
+  EXPECT_EQ(image->geometry(), QRect((w.BannerPanel()->width() - 200) / 2, 12, 200, 40));
 }
 
 TEST_F(MainStylesTest, WithoutBannersTheStripStaysHidden) {
   auto project = MakeProject(1);
   TfrmMain& w = Open(SaveProject(*project));
-  EXPECT_TRUE(w.pnlBanner->isHidden());
+  EXPECT_TRUE(w.BannerPanel()->isHidden());
   EXPECT_EQ(w.BannerSwitchers().Count(), 0);
   EXPECT_EQ(w.BannerContainer(), nullptr);
 }
@@ -544,7 +544,7 @@ TEST_F(MainStylesTest, ChoosingAnotherSkinReappliesTheWindowAndTheSameOneChanges
   TfrmMain& w = Open(SaveProject(*project));
   ShowWindow();
   TImgBtn* button = w.ImageButtons().at(0).Button.get();
-  TVnJigsawBoard* board = w.FApplication->Board();
+  TVnJigsawBoard* board = w.Application()->Board();
   const QRegion mask = w.mask();
 
   // The same skin: nothing happens.
@@ -565,9 +565,9 @@ TEST_F(MainStylesTest, ChoosingAnotherSkinReappliesTheWindowAndTheSameOneChanges
   w.ExecuteCommand(nullptr, cmd::kSelectSkin, nullptr);
   EXPECT_EQ(CountShown("TfrmSelectSkin"), 1);
   EXPECT_EQ(w.ImageButtons().at(0).Button.get(), button);
-  EXPECT_EQ(w.FApplication->Board(), board);
+  EXPECT_EQ(w.Application()->Board(), board);
   EXPECT_TRUE((w.mask() ^ mask).isEmpty());
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
 
   // Cancel changes nothing either.
   Script("TfrmSelectSkin", [](QDialog& D) {
@@ -577,7 +577,7 @@ TEST_F(MainStylesTest, ChoosingAnotherSkinReappliesTheWindowAndTheSameOneChanges
     return dialog.result();
   });
   w.ExecuteCommand(nullptr, cmd::kSelectSkin, nullptr);
-  EXPECT_EQ(w.FSkinIndex, 0);
+  EXPECT_EQ(w.SkinIndex(), 0);
   EXPECT_EQ(w.size(), QSize(400, 320));
 
   // The second skin.
@@ -588,20 +588,20 @@ TEST_F(MainStylesTest, ChoosingAnotherSkinReappliesTheWindowAndTheSameOneChanges
     return dialog.result();
   });
   w.ExecuteCommand(nullptr, cmd::kSelectSkin, nullptr);
-  EXPECT_EQ(w.FSkinIndex, 1);
-  EXPECT_EQ(w.FProject->SkinIndex, 1);
-  EXPECT_EQ(w.FProject->CurrentSkin, 1);
-  EXPECT_EQ(w.FProject->WallpaperIndex, 0);
+  EXPECT_EQ(w.SkinIndex(), 1);
+  EXPECT_EQ(w.Project()->SkinIndex, 1);
+  EXPECT_EQ(w.Project()->CurrentSkin, 1);
+  EXPECT_EQ(w.Project()->WallpaperIndex, 0);
   EXPECT_EQ(w.size(), QSize(500, 400));
   EXPECT_FALSE(w.mask().contains(QPoint(29, 29)));
   EXPECT_TRUE(w.mask().contains(QPoint(30, 29)));
   EXPECT_EQ(PaintBoxWidget()->geometry(), QRect(50, 50, 400, 300));
-  EXPECT_EQ(w.FApplication->Board(), board) << "the game goes on";
+  EXPECT_EQ(w.Application()->Board(), board) << "the game goes on";
   EXPECT_EQ(board->Width(), 400);
   EXPECT_EQ(board->Height(), 300);
-  EXPECT_EQ(w.FApplication->Workspace()->Width(), 400);
+  EXPECT_EQ(w.Application()->Workspace()->Width(), 400);
   EXPECT_TRUE(w.ImageButtons().empty()) << "the second skin has no buttons";
-  EXPECT_EQ(w.FApplication->State(), kGameRunning);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
   QScreen* screen = w.screen();
   EXPECT_EQ(w.pos(), QPoint((screen->geometry().width() - 500) / 2, (screen->geometry().height() - 400) / 2));
 }
