@@ -303,8 +303,9 @@ void TQtPaintBox::keyPressEvent(QKeyEvent* Event) {
   const QString text = Event->text();
   for (const char32_t code : text.toUcs4()) {
     const QString one = QString::fromUcs4(&code, 1);
-    const std::string converted = ToCp1252(one);
-    if (converted.size() != 1 || (converted[0] == '?' && code != U'?')) continue;
+    std::size_t replaced = 0;
+    const std::string converted = ToCp1252(one, &replaced);
+    if (converted.size() != 1 || replaced != 0) continue;
     char ch = converted[0];
     if (TKeyPressEvent handler = OnKeyPress) {
       handler(this, ch);

@@ -135,9 +135,10 @@ double MillisecondsSinceProcessStart();
 // TESSELLON_STATS=1 in the environment.
 bool StatsEnabled();
 
-// Converts between the single-byte Windows-1252 text of the files and QString.
+// The single-byte Windows-1252 text of the files as QString and back (core/Windows1252.h says how).
+// Replaced, when given, receives the number of characters that became '?'.
 QString FromCp1252(const std::string& Text);
-std::string ToCp1252(const QString& Text);
+std::string ToCp1252(const QString& Text, std::size_t* Replaced = nullptr);
 
 // IMainThread over the Qt event loop. Create it on the GUI thread. A worker's Synchronize queues
 // the call, wakes the GUI thread with a queued invocation and blocks until the call has run there.

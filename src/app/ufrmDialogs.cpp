@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/QtPlatform.h"
 #include "core/Bitmap32.h"
 #include "core/Errors.h"
 #include "core/ImageCodecs.h"
@@ -34,22 +35,6 @@
 namespace tessellon::app {
 
 namespace {
-
-// Picture names are single-byte Windows-1252 text. Kept here rather than borrowed from the
-// platform layer so the dialogs stand on their own.
-QString NameFromCp1252(const std::string& Text) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  QString result;
-  result.reserve(static_cast<qsizetype>(Text.size()));
-  for (char c : Text) {
-    const auto b = static_cast<unsigned char>(c);
-    result += (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
-  }
-  return result;
-}
 
 QPushButton* AddButton(QDialogButtonBox* Box, const QString& Caption, QDialogButtonBox::ButtonRole Role) {
   auto* button = new QPushButton(Caption, Box);
@@ -136,7 +121,7 @@ void TfrmChooseBitmap::SetProject(TJigsawProject2* Project) {
         const TBMPData& picture = *Project->Pictures[i];
         if (!IsPuzzlePictureID(picture.ID)) continue;
         FIndexes.push_back(static_cast<int>(i));
-        ListBox1->addItem(NameFromCp1252(picture.Name));
+        ListBox1->addItem(FromCp1252(picture.Name));
       }
     }
   }

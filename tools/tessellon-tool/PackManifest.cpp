@@ -13,6 +13,7 @@
 #include <set>
 
 #include "core/ImageCodecs.h"
+#include "core/Windows1252.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
@@ -58,38 +59,6 @@ bool ParseHtmlColor(std::string_view Text, std::int32_t& Color) {
     rgb = rgb << 4 | d;
   }
   Color = static_cast<std::int32_t>((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16));
-  return true;
-}
-
-bool Utf8ToCp1252(std::string_view Text, std::string& Out) {
-  static const char16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-  Out.clear();
-  for (std::size_t i = 0; i < Text.size();) {
-    const auto b = static_cast<unsigned char>(Text[i]);
-    char32_t c;
-    std::size_t n;
-    if (b < 0x80) { c = b; n = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
-    else return false;
-    if (i + n > Text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<unsigned char>(Text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = c << 6 | (t & 0x3F);
-    }
-    i += n;
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      Out += static_cast<char>(c);
-      continue;
-    }
-    const auto high = std::find(std::begin(kHigh), std::end(kHigh), c);
-    if (c == 0 || high == std::end(kHigh)) return false;
-    Out += static_cast<char>(0x80 + (high - std::begin(kHigh)));
-  }
   return true;
 }
 
@@ -174,10 +143,10 @@ public:
   }
   std::string TextOf(const json& V, const std::string& P) const {
     if (!V.is_string()) Fail(FC, P, std::string("must be a string, not ") + TypeName(V));
-    std::string out;
-    if (!Utf8ToCp1252(V.get_ref<const std::string&>(), out))
+    TCp1252Text text = Utf8ToCp1252(V.get_ref<const std::string&>());
+    if (text.Replaced != 0)
       Fail(FC, P, "holds a character that the game's single-byte text (Windows-1252) cannot show");
-    return out;
+    return std::move(text.Bytes);
   }
   const json& Array(const char* Key) const {
     const json* v = Find(Key);
@@ -255,9 +224,9 @@ TFile ReadFile(const TObj& O, const char* Key) {
 
 // The name a media entry gets when the manifest gives none: its file's name.
 std::string DefaultName(const TObj& O, const TFile& F) {
-  std::string out;
-  if (!Utf8ToCp1252(F.BaseName, out)) Fail(O.Context(), O.Sub("Name"), "the file name cannot be a name; give a Name");
-  return out;
+  TCp1252Text name = Utf8ToCp1252(F.BaseName);
+  if (name.Replaced != 0) Fail(O.Context(), O.Sub("Name"), "the file name cannot be a name; give a Name");
+  return std::move(name.Bytes);
 }
 
 Bitmap32 DecodePicture(const TObj& O, const char* Key, const TFile& F, TImageFormat* Format = nullptr) {

@@ -42,9 +42,6 @@ const std::vector<TSoundRoleName>& SoundRoleNames();
 // "#RRGGBB" as a Windows colour value (0x00BBGGRR); false when Text is not of that form.
 bool ParseHtmlColor(std::string_view Text, std::int32_t& Color);
 
-// UTF-8 as Windows-1252; false when the text holds a character that has no Windows-1252 byte.
-bool Utf8ToCp1252(std::string_view Text, std::string& Out);
-
 // --- Windows icon files --------------------------------------------------------------------------
 // An icon file of the given square pictures: PNG entries for sides of 256 and more, 32-bit DIB
 // entries with an AND mask for the smaller ones. Sides 1..256.

@@ -16,6 +16,7 @@
 
 #include "PackManifest.h"
 #include "core/ImageCodecs.h"
+#include "core/Windows1252.h"
 
 using namespace tessellon;
 using namespace tessellon::tool;
@@ -137,9 +138,9 @@ int CommandID(const json& V) {
 
 // The single-byte text the project stores.
 std::string CpBytes(const std::string& Utf8) {
-  std::string out;
-  EXPECT_TRUE(Utf8ToCp1252(Utf8, out));
-  return out;
+  const TCp1252Text text = Utf8ToCp1252(Utf8);
+  EXPECT_EQ(text.Replaced, 0u) << Utf8;
+  return text.Bytes;
 }
 
 // Dump shows stored text as UTF-8 again, so a round trip gives back the manifest's text.
