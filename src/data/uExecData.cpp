@@ -8,6 +8,7 @@
 #include "data/TBanners.h"
 #include "data/uExtImgs.h"
 #include "data/uScriptAction.h"
+#include "data/uScriptCommands.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnStreamFunc.h"
 #include "services/uVnConfig.h"
@@ -380,9 +381,9 @@ void TJigsawProject2::ResetToDefaults() {
   FPropertyDocument.clear();
   FStartIndexesGiven = false;
   for (std::int32_t i = 0; i < 10; ++i) IdGroups.push_back(TIdGroup{i, {}, 0});
-  TMenuExRec& file = NewMenuEntry("&File", "", Menus, 0, -1, 0, true);
-  NewMenuEntry("E&xit", "", file.Children, 0, 3, file.ID, true);
-  NewMenuEntry("&Help", "", Menus, 0, -1, 0, true);
+  TMenuExRec& file = NewMenuEntry("&File", "", Menus, 0, cmd::kNone, 0, true);
+  NewMenuEntry("E&xit", "", file.Children, 0, cmd::kExit, file.ID, true);
+  NewMenuEntry("&Help", "", Menus, 0, cmd::kNone, 0, true);
   CountPictures();
 }
 

@@ -425,7 +425,7 @@ void TVnCustomJigsawBoard::MouseDown(TMouseButton Button, TShiftState Shift, int
         ClearFlags();
         PickGroup(*hit);
       }
-      Sound(vnboard::kPlayOnce, vnboard::kSoundPickUp);
+      Sound(kCmdPlaySoundOnce, kSoundPickUp);
     }
   } else if (!NoRotation) {
     if (CountWhere(&TPiece::Marked) > 0) {
@@ -434,7 +434,7 @@ void TVnCustomJigsawBoard::MouseDown(TMouseButton Button, TShiftState Shift, int
     }
     StartTurn(*hit, X, Y);
     if (CountWhere(&TPiece::Rotating) == 1) StartTimer(20, false);
-    Sound(vnboard::kPlayOnce, vnboard::kSoundTurn);
+    Sound(kCmdPlaySoundOnce, kSoundTurn);
   }
   const int rotating = CountWhere(&TPiece::Rotating);
   if (rotating > 0) {
@@ -485,7 +485,7 @@ void TVnCustomJigsawBoard::KeyDown(std::uint16_t Key, TShiftState Shift, bool& H
     ClearFlags();
     Handled = Repaint = true;
   } else if (Key == vnkey::kEscape) {
-    SendCommand(vnboard::kGameMessage, vnboard::kCloseRequest, 27);
+    SendCommand(kGameMessageCommand, kCmdCloseRequest, 27);
     Handled = true;
   }
 }
@@ -515,7 +515,7 @@ void TVnCustomJigsawBoard::Drop() {
   const int n = SnapMoving();
   Relax();
   if (n > 0) {
-    Sound(vnboard::kPlayOnce, vnboard::kSoundJoin);
+    Sound(kCmdPlaySoundOnce, kSoundJoin);
     CheckCompletion();
   }
   Relax();
@@ -665,8 +665,8 @@ bool TVnCustomJigsawBoard::CheckCompletion() {
   if (marked != Rows * Columns) return false;
   if (!Won) {
     Won = true;
-    SendCommand(vnboard::kGameMessage, vnboard::kStopSounds, 0);
-    Sound(vnboard::kPlayRepeated, vnboard::kSoundWin);
+    SendCommand(kGameMessageCommand, kCmdStopSounds, 0);
+    Sound(kCmdPlaySoundRepeated, kSoundWin);
     Repaint();
     if (OnWin) OnWin(this);
   }

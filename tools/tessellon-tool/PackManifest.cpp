@@ -17,34 +17,15 @@
 #include "data/TBanners.h"
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
+#include "data/uScriptCommands.h"
 #include "gui/uVnDefaultTheme.h"
 #include "gui/uVnThemeBitmap.h"
 #include "services/uVnConfig.h"
+#include "sound/uVnSoundEvents.h"
 
 namespace tessellon::tool {
 
 using json = nlohmann::json;
-
-const std::vector<TCommandName>& CommandNames() {
-  static const std::vector<TCommandName> names = {
-      {"None", -1},           {"OpenGame", 1},         {"SaveGame", 2},         {"Exit", 3},
-      {"Help", 4},            {"About", 5},            {"Preview", 6},          {"Solve", 7},
-      {"Sound", 8},           {"SelectSkin", 9},       {"PlaceOnePiece", 10},   {"OpenDocumentHidden", 11},
-      {"HighScores", 12},     {"ShowPage", 13},        {"PlayPicture", 14},     {"NewGame", 15},
-      {"ExitNoConfirm", 16},  {"OpenDocument", 17},    {"AskPlayAgain", 18},    {"SolveNoConfirm", 19},
-      {"ShowPicture", 20},    {"SavePicture", 21},     {"MakeExecutable", 22},  {"ChangeDifficulty", 23},
-      {"Pause", 24},          {"MarkAll", 25},         {"ClearMarks", 26},      {"GuideImage", 27},
-      {"EdgePiecesOnly", 28},
-  };
-  return names;
-}
-
-const std::vector<TSoundRoleName>& SoundRoleNames() {
-  // The groups the game looks a sound up in for each of its sound events.
-  static const std::vector<TSoundRoleName> roles = {{"Music", 0}, {"PickUp", 9},  {"Turn", 8}, {"Join", 7},
-                                                    {"Preview", 3}, {"TimeOut", 5}, {"Win", 6}};
-  return roles;
-}
 
 bool ParseHtmlColor(std::string_view Text, std::int32_t& Color) {
   if (Text.size() != 7 || Text[0] != '#') return false;
@@ -79,6 +60,15 @@ struct TContext {
 }
 
 std::string Index(const std::string& Path, std::size_t I) { return Path + "[" + std::to_string(I) + "]"; }
+
+// "a, b or c": the text of each entry of a table, for a message that lists what may be given.
+template <class Table, class TextOf>
+std::string Choices(const Table& Entries, TextOf Text) {
+  std::string out;
+  for (std::size_t i = 0; i < std::size(Entries); ++i)
+    out += (i == 0 ? "" : i + 1 == std::size(Entries) ? " or " : ", ") + Text(Entries[i]);
+  return out;
+}
 
 const char* TypeName(const json& V) {
   switch (V.type()) {
@@ -172,11 +162,10 @@ public:
   }
   std::int32_t CommandOf(const json& V, const std::string& P) const {
     if (V.is_string()) {
-      for (const TCommandName& c : CommandNames())
-        if (V.get_ref<const std::string&>() == c.Name) return c.ID;
+      if (const TScriptCommandName* c = FindScriptCommand(V.get_ref<const std::string&>())) return c->ID;
       Fail(FC, P, "unknown command \"" + V.get<std::string>() + "\" (see the command table)");
     }
-    return static_cast<std::int32_t>(IntOf(V, P, -1, 28));
+    return static_cast<std::int32_t>(IntOf(V, P, cmd::kNone, cmd::kLast));
   }
 
 private:
@@ -307,7 +296,7 @@ void ReadScriptValue(const TContext& C, const json& V, const std::string& Path, 
     return;
   }
   TObj o(C, V, Path, {"ID", "Parameters"});
-  Script.SetID(o.Command("ID", -1));
+  Script.SetID(o.Command("ID", cmd::kNone));
   const json& params = o.Array("Parameters");
   for (std::size_t i = 0; i < params.size(); ++i) {
     const json& p = params[i];
@@ -371,7 +360,7 @@ void ReadMenus(TJigsawProject2& P, const TContext& C, const json& List, const st
       if (e.get<std::string>() != "-") Fail(C, path, "a menu entry given as a string must be \"-\" (a separator)");
       // At the top level a separator belongs where the entry before it does.
       const int placement = ParentPlacement >= 0 ? ParentPlacement : Into.empty() ? 0 : Into.back()->Placement;
-      TMenuExRec& sep = P.NewMenuEntry("", "-", Into, static_cast<std::uint8_t>(placement), -1, ParentID, true);
+      TMenuExRec& sep = P.NewMenuEntry("", "-", Into, static_cast<std::uint8_t>(placement), cmd::kNone, ParentID, true);
       while (Given.count(sep.ID)) sep.ID = P.FreshMenuID();
       continue;
     }
@@ -382,7 +371,7 @@ void ReadMenus(TJigsawProject2& P, const TContext& C, const json& List, const st
     int placement = static_cast<int>(o.Int("Placement", 0, 1, ParentPlacement < 0 ? 0 : ParentPlacement));
     if (ParentPlacement >= 0 && placement != ParentPlacement)
       Fail(C, o.Sub("Placement"), "must equal the parent's placement (" + std::to_string(ParentPlacement) + ")");
-    TMenuExRec& entry = P.NewMenuEntry(name, caption, Into, static_cast<std::uint8_t>(placement), -1, ParentID,
+    TMenuExRec& entry = P.NewMenuEntry(name, caption, Into, static_cast<std::uint8_t>(placement), cmd::kNone, ParentID,
                                        o.Flag("Visible", 1) != 0);
     if (const json* id = o.Find("ID")) entry.ID = static_cast<std::int32_t>(id->get<std::int64_t>());
     else while (Given.count(entry.ID)) entry.ID = P.FreshMenuID();
@@ -450,10 +439,11 @@ void ReadSounds(TJigsawProject2& P, const TObj& Top) {
         const std::string rp = r->is_array() ? Index(o.Sub("Role"), k) : o.Sub("Role");
         if (!roles[k].is_string()) Fail(C, rp, std::string("must be a role name, not ") + TypeName(roles[k]));
         const std::string& name = roles[k].get_ref<const std::string&>();
-        const auto role = std::find_if(SoundRoleNames().begin(), SoundRoleNames().end(),
-                                       [&](const TSoundRoleName& n) { return name == n.Name; });
-        if (role == SoundRoleNames().end())
-          Fail(C, rp, "unknown role \"" + name + "\" (Music, PickUp, Turn, Join, Preview, TimeOut or Win)");
+        const TSoundRole* role = FindSoundRole(name);
+        if (!role) {
+          const std::string names = Choices(kSoundRoles, [](const TSoundRole& n) { return std::string(n.Name); });
+          Fail(C, rp, "unknown role \"" + name + "\" (" + names + ")");
+        }
         if (roleTaken.count(role->Group)) Fail(C, rp, "role " + name + " is already given to " + roleTaken[role->Group]);
         roleTaken[role->Group] = o.Path();
         P.IdGroups[role->Group].Values = {id};
@@ -546,7 +536,7 @@ void ReadSkinButtons(TJigsawProject2& P, const TObj& Top, std::set<std::int32_t>
     b.ID = EntryID(o, used, given);
     b.Left = static_cast<std::int32_t>(o.Int("Left", -32768, 32767, 0));
     b.Top = static_cast<std::int32_t>(o.Int("Top", -32768, 32767, 0));
-    b.Command = o.Command("Command", -1);
+    b.Command = o.Command("Command", cmd::kNone);
     const std::pair<const char*, std::vector<std::uint8_t>*> images[] = {
         {"Image", &b.Image}, {"UpImage", &b.UpImage}, {"DownImage", &b.DownImage}, {"ExtraImage", &b.ExtraImage}};
     for (const auto& [key, bytes] : images) {
@@ -692,7 +682,7 @@ void ReadBanners(TJigsawProject2& P, const TObj& Top, const std::set<std::int32_
     b.SetTop(static_cast<std::int32_t>(o.Int("Top", -32768, 32767, 0)));
     b.SetInterval(static_cast<std::int32_t>(o.Int("Interval", 0, INT32_MAX, 5000)));
     b.SetURL(o.Text("URL", ""));
-    // After the URL: command 11 takes it as its parameter.
+    // After the URL: OpenDocumentHidden takes it as its parameter.
     b.SetEventID(o.Command("EventID", 0));
     b.Decode();
     bannerIDs.insert(b.ID());

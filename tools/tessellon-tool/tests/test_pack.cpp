@@ -17,6 +17,7 @@
 #include "PackManifest.h"
 #include "core/ImageCodecs.h"
 #include "core/Windows1252.h"
+#include "data/uScriptCommands.h"
 
 using namespace tessellon;
 using namespace tessellon::tool;
@@ -130,8 +131,7 @@ std::int32_t AsColor(const json& V) {
 
 int CommandID(const json& V) {
   if (V.is_number()) return V.get<int>();
-  for (const TCommandName& c : CommandNames())
-    if (V.get<std::string>() == c.Name) return c.ID;
+  if (const TScriptCommandName* c = FindScriptCommand(V.get<std::string>())) return c->ID;
   ADD_FAILURE() << "unknown command " << V;
   return -2;
 }
@@ -670,7 +670,7 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
       {R"({"Sounds": [{"File": "s.ogg"}]})", "Sounds[0].File: "},
       {R"({"Sounds": [{"File": "p.wav"}]})", "Sounds[0].File: "},
       {R"({"Sounds": [{"File": "s.wav", "Role": "Music"}, {"File": "s.wav", "Role": "Music"}]})", "Sounds[1].Role: role Music"},
-      {R"({"Sounds": [{"File": "s.wav", "Role": "Boom"}]})", "Sounds[0].Role: unknown role"},
+      {R"({"Sounds": [{"File": "s.wav", "Role": "Boom"}]})", "Sounds[0].Role: unknown role \"Boom\" (Music, PickUp, Turn, Join, Preview, TimeOut or Win)"},
       {R"({"Icon": "p.jpg"})", "Icon: "},
       {R"({"ThemeBitmaps": "p.jpg"})", "ThemeBitmaps: "},
       {R"({"Menus": [{"Caption": "G", "Children": [{"Caption": "x", "Script": "Jump"}]}]})", "Menus[0].Children[0].Script: unknown command"},
