@@ -146,7 +146,7 @@ void TfrmMain::FormCreate() {
   FApplication->OnTerminate = [this](TObject*) { TerminateProgram(); };
 
   CreateWindowParts();
-  ApplyThemeByName("Sentimox");
+  ApplyThemeByName(ToolbarThemeName(TToolbarTheme::ttSentimox));
 
   FAboutFromMenu = false;
   FCreating = true;

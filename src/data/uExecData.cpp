@@ -223,18 +223,17 @@ TGridFit TJigsawProject2::FitGrid(std::int32_t Min, std::int32_t Max, std::int32
 }
 
 std::pair<std::int32_t, std::int32_t> TJigsawProject2::PlayAreaSize() const {
-  switch (WindowStyle) {
-    case 15:
-    case 20:
-    case 49:
+  switch (WindowStyleInfo(WindowStyle).PlayArea) {
+    case TPlayAreaSource::pasProject:
       return {PlayAreaWidth, PlayAreaHeight};
-    case 19:
+    case TPlayAreaSource::pasSkin:
       if (CurrentSkin >= 0 && CurrentSkin < static_cast<std::int32_t>(Skins.size()))
         return {Skins[CurrentSkin]->AreaWidth, Skins[CurrentSkin]->AreaHeight};
       return {0, 0};
-    default:
-      return {0, 0};
+    case TPlayAreaSource::pasNone:
+      break;
   }
+  return {0, 0};
 }
 
 void TJigsawProject2::MakePreview() {

@@ -13,6 +13,7 @@
 #include "core/Streams.h"
 #include "data/uVnJigsawProject.h"
 
+#include "data/uWindowStyles.h"
 namespace tessellon {
 
 class TScriptItem;

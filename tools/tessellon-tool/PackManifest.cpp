@@ -18,6 +18,7 @@
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
 #include "data/uScriptCommands.h"
+#include "data/uWindowStyles.h"
 #include "gui/uVnDefaultTheme.h"
 #include "gui/uVnThemeBitmap.h"
 #include "services/uVnConfig.h"
@@ -858,8 +859,11 @@ void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
   }
 
   const std::int64_t style = top.Int("WindowStyle", 0, 32767, P.WindowStyle);
-  static const std::set<std::int64_t> styles = {0, 15, 19, 20, 21, 49, 50};
-  if (!styles.count(style)) Fail(C, "WindowStyle", std::to_string(style) + " is not a window style (0, 15, 19, 20, 21, 49 or 50)");
+  if (!IsWindowStyle(style)) {
+    const std::string styles =
+        Choices(kWindowStyles, [](const TWindowStyleInfo& s) { return std::to_string(s.Style); });
+    Fail(C, "WindowStyle", std::to_string(style) + " is not a window style (" + styles + ")");
+  }
   P.WindowStyle = static_cast<std::int16_t>(style);
   P.PlayAreaLeft = static_cast<std::int32_t>(top.Int("PlayAreaLeft", 0, 32767, 0));
   P.PlayAreaTop = static_cast<std::int32_t>(top.Int("PlayAreaTop", 0, 32767, 0));
@@ -873,7 +877,9 @@ void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
     if (index >= static_cast<std::int64_t>(P.Skins.size())) Fail(C, "SkinIndex", std::to_string(index) + " is not the index of a skin in Skins");
     P.SkinIndex = P.CurrentSkin = static_cast<std::int32_t>(index);
   }
-  if (P.WindowStyle == 19 && P.Skins.empty()) Fail(C, "WindowStyle", "the skinned window style 19 needs at least one skin in Skins");
+  if (P.WindowStyle == wsSkinned && P.Skins.empty())
+    Fail(C, "WindowStyle",
+         "the skinned window style " + std::to_string(wsSkinned) + " needs at least one skin in Skins");
   ReadSkinButtonActions(P, top, buttonIDs);
   ReadTimeDisplays(P, top, skinIDs);
   ReadBanners(P, top, skinIDs);

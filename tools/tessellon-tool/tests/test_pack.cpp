@@ -655,7 +655,7 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
       {R"({"EdgeShade": 8})", "EdgeShade: 8 is out of range"},
       {R"({"PiecesMin": 60, "PiecesMax": 50})", "PiecesMin: is larger than PiecesMax"},
       {R"({"TimeLimited": true})", "TimeLimit: a TimeLimited game needs"},
-      {R"({"WindowStyle": 17})", "WindowStyle: 17 is not a window style"},
+      {R"({"WindowStyle": 17})", "WindowStyle: 17 is not a window style (0, 15, 19, 20, 21, 49 or 50)"},
       {R"({"Options": ["Fast"]})", "Options[0]: unknown option"},
       {R"({"Pictures": [{"File": "p.jpg"}, {"File": "p.jpg"}, {"File": "missing.jpg"}]})", "Pictures[2].File: file not found"},
       {R"({"Pictures": [{"File": "bad.jpg"}]})", "Pictures[0].File: "},
