@@ -31,6 +31,7 @@
 #include "core/Bitmap32.h"
 #include "core/Errors.h"
 #include "core/ImageCodecs.h"
+#include "jigsaw/uVnDifficulty.h"
 
 namespace tessellon::app {
 
@@ -168,24 +169,11 @@ void TfrmChooseBitmap::hideEvent(QHideEvent* Event) {
 
 // --- TfrmDifficulty ------------------------------------------------------------------------------
 
-namespace {
-struct TDifficultyItem {
-  const char* Caption;
-  std::int32_t Min;
-  std::int32_t Max;
-};
-constexpr TDifficultyItem kDifficultyItems[] = {
-    {"< 25 pieces", 0, 24},          {"25 - 50 pieces", 25, 50},     {"50 -100 pieces", 51, 100},
-    {"100 - 150 pieces", 101, 150}, {"150 - 200 pieces", 151, 200}, {"> 200 pieces", 201, 65535},
-};
-constexpr int kDifficultyItemCount = static_cast<int>(std::size(kDifficultyItems));
-}  // namespace
-
 TfrmDifficulty::TfrmDifficulty(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Change Difficulty"));
   Label1 = new QLabel(QStringLiteral("Change Your Pieces :"), this);
   ComboBox1 = new QComboBox(this);
-  for (const TDifficultyItem& item : kDifficultyItems) ComboBox1->addItem(QString::fromLatin1(item.Caption));
+  for (const TDifficultyBand& band : kDifficultyBands) ComboBox1->addItem(QString::fromLatin1(band.Caption));
   ComboBox1->setCurrentIndex(0);
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   Label1->setBuddy(ComboBox1);
@@ -211,19 +199,13 @@ TfrmDifficulty::TfrmDifficulty(QWidget* Parent) : QDialog(Parent) {
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TfrmDifficulty::ItemForRange(std::int32_t Min, std::int32_t Max) {
-  for (int i = 0; i < 3; ++i)
-    if (Min == kDifficultyItems[i].Min && Max == kDifficultyItems[i].Max) return i;
-  if (Min > 100 && Max <= 150) return 3;
-  if (Min > 150 && Max <= 200) return 4;
-  if (Min > 200) return 5;
-  return 0;
-}
+int TfrmDifficulty::ItemForRange(std::int32_t Min, std::int32_t Max) { return DifficultyOfPictureRange(Min, Max); }
 
 void TfrmDifficulty::RangeOfItem(int Item, std::int32_t& Min, std::int32_t& Max) {
-  if (Item < 0 || Item >= kDifficultyItemCount) return;
-  Min = kDifficultyItems[Item].Min;
-  Max = kDifficultyItems[Item].Max;
+  if (Item < 0 || Item >= kDifficultyCount) return;
+  const TPieceCountRange& chosen = kDifficultyBands[static_cast<std::size_t>(Item)].Chosen;
+  Min = chosen.Min;
+  Max = chosen.Max;
 }
 
 void TfrmDifficulty::SetRange(std::int32_t Min, std::int32_t Max) {
