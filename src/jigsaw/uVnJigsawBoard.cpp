@@ -476,16 +476,17 @@ void TVnCustomJigsawBoard::MouseUp(TMouseButton Button, TShiftState, int, int, b
 
 void TVnCustomJigsawBoard::KeyDown(std::uint16_t Key, TShiftState Shift, bool& Handled, bool& Repaint) {
   const bool ctrl = (Shift & ssCtrl) != 0;
-  if (Key == 65 || (Key == 97 && ctrl)) {
+  // With Ctrl the keypad's 1 and 4 do it too.
+  if (Key == vkA || (Key == vkNumpad1 && ctrl)) {
     ClearFlags();
     for (auto& row : Pieces)
       for (auto& p : row) p->Marked = 1;
     Handled = Repaint = true;
-  } else if (Key == 68 || (Key == 100 && ctrl)) {
+  } else if (Key == vkD || (Key == vkNumpad4 && ctrl)) {
     ClearFlags();
     Handled = Repaint = true;
-  } else if (Key == vnkey::kEscape) {
-    SendCommand(kGameMessageCommand, kCmdCloseRequest, 27);
+  } else if (Key == vkEscape) {
+    SendCommand(kGameMessageCommand, kCmdCloseRequest, vkEscape);
     Handled = true;
   }
 }
