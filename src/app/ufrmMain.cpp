@@ -63,7 +63,7 @@ TfrmMain::TfrmMain(TStartOptions Options, QWidget* Parent) : QMainWindow(Parent)
   SetScriptExecuteHandler([](TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
     if (TfrmMain* w = TfrmMain::Instance()) w->ExecuteCommand(Sender, ID, Parameter);
   });
-  setWindowTitle("Pelmarine Jigsaw");
+  setWindowTitle(kProductName);
   resize(608, 430);
   FormCreate();
 }

@@ -536,7 +536,7 @@ void TfrmMain::PrintPicture() {
   try {
     const QImage picture = ImageOf(FApplication->Picture.Empty() ? FPicture : FApplication->Picture);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName("Pelmarine Tessellon");
+    printer.setDocName(kPrintJobTitle);
     if (!PrintToFile.isEmpty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(PrintToFile);

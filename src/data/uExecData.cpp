@@ -346,7 +346,7 @@ void TJigsawProject2::ResetToDefaults() {
   OutlineColor = GuideColor = clAppWorkSpace;
   GuideMode = 2;
   GuideAlpha = 255;
-  HighScoreFile = "JigsawHighScore.dat";
+  HighScoreFile = kDefaultHighScoreFile;
   ThemeBitmaps.Clear();
   SavedColumns = SavedRows = 0;
   SavedPieces.Clear();
@@ -362,7 +362,7 @@ void TJigsawProject2::ResetToDefaults() {
   InterfaceReserved = 0;
   PlayAreaLeft = PlayAreaTop = PlayAreaWidth = PlayAreaHeight = PlayAreaReserved = 0;
   DefaultWallpaperMode = DefaultWallpaperReserved = 0;
-  Title = "Pelmarine Jigsaw";
+  Title = kProductName;
   Icon.Clear();
   SoundEnabled = 1;
   WindowPosition = 4;

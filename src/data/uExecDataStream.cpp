@@ -817,7 +817,7 @@ void TJigsawProject2::WriteBody(TStream& S) {
     F().WriteByte(GuideAlpha, S);
     F().WriteInteger(GuideColor, S);
   }
-  if (HighScoreFile != "JigsawHighScore.dat") {
+  if (HighScoreFile != kDefaultHighScoreFile) {
     const std::string name = HighScoreFile.substr(0, 255);
     WriteHead(tagHighScoreFile, Len(name) + 1, S);
     F().WriteByte(static_cast<std::uint8_t>(name.size()), S);
