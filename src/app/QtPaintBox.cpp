@@ -303,8 +303,9 @@ void TQtPaintBox::keyPressEvent(QKeyEvent* Event) {
   const QString text = Event->text();
   for (const char32_t code : text.toUcs4()) {
     const QString one = QString::fromUcs4(&code, 1);
-    const std::string converted = ToCp1252(one);
-    if (converted.size() != 1 || (converted[0] == '?' && code != U'?')) continue;
+    std::size_t replaced = 0;
+    const std::string converted = ToCp1252(one, &replaced);
+    if (converted.size() != 1 || replaced != 0) continue;
     char ch = converted[0];
     if (TKeyPressEvent handler = OnKeyPress) {
       handler(this, ch);
@@ -365,61 +366,61 @@ bool TQtPaintBox::event(QEvent* Event) {
 }
 
 std::uint16_t TQtPaintBox::VirtualKeyFromQt(int QtKey) {
-  if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (QtKey - Qt::Key_A));
-  if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return static_cast<std::uint16_t>('0' + (QtKey - Qt::Key_0));
-  if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return static_cast<std::uint16_t>(112 + (QtKey - Qt::Key_F1));
+  if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return static_cast<std::uint16_t>(vkA + (QtKey - Qt::Key_A));
+  if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return static_cast<std::uint16_t>(vk0 + (QtKey - Qt::Key_0));
+  if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return static_cast<std::uint16_t>(vkF1 + (QtKey - Qt::Key_F1));
   switch (QtKey) {
-    case Qt::Key_Escape: return 27;
+    case Qt::Key_Escape: return vkEscape;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Enter: return vkReturn;
+    case Qt::Key_Space: return vkSpace;
+    case Qt::Key_Backspace: return vkBack;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
+    case Qt::Key_Backtab: return vkTab;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Insert: return vkInsert;
+    case Qt::Key_Delete: return vkDelete;
+    case Qt::Key_Shift: return vkShift;
+    case Qt::Key_Control: return vkControl;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Meta: return 91;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    // The punctuation keys of a US keyboard (VK_OEM_*).
+    case Qt::Key_AltGr: return vkMenu;
+    case Qt::Key_Pause: return vkPause;
+    case Qt::Key_CapsLock: return vkCapital;
+    case Qt::Key_Print: return vkSnapshot;
+    case Qt::Key_Meta: return vkLWin;
+    case Qt::Key_Menu: return vkApps;
+    case Qt::Key_NumLock: return vkNumLock;
+    case Qt::Key_ScrollLock: return vkScroll;
+    // The punctuation keys of a US keyboard.
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
+    case Qt::Key_Colon: return vkOemSemicolon;
     case Qt::Key_Equal:
-    case Qt::Key_Plus: return 187;
+    case Qt::Key_Plus: return vkOemPlus;
     case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
+    case Qt::Key_Less: return vkOemComma;
     case Qt::Key_Minus:
-    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Underscore: return vkOemMinus;
     case Qt::Key_Period:
-    case Qt::Key_Greater: return 190;
+    case Qt::Key_Greater: return vkOemPeriod;
     case Qt::Key_Slash:
-    case Qt::Key_Question: return 191;
+    case Qt::Key_Question: return vkOemSlash;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_AsciiTilde: return vkOemBackquote;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_BraceLeft: return vkOemOpenBracket;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 220;
+    case Qt::Key_Bar: return vkOemBackslash;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_BraceRight: return vkOemCloseBracket;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_QuoteDbl: return vkOemQuote;
     // Shifted digits of a US keyboard: the key is the digit's.
     case Qt::Key_Exclam: return '1';
     case Qt::Key_At: return '2';
@@ -437,14 +438,14 @@ std::uint16_t TQtPaintBox::VirtualKeyFromQt(int QtKey) {
 
 std::uint16_t TQtPaintBox::VirtualKeyFromQt(int QtKey, Qt::KeyboardModifiers Modifiers) {
   if (Modifiers & Qt::KeypadModifier) {
-    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return static_cast<std::uint16_t>(96 + (QtKey - Qt::Key_0));
+    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return static_cast<std::uint16_t>(vkNumpad0 + (QtKey - Qt::Key_0));
     switch (QtKey) {
-      case Qt::Key_Asterisk: return 106;
-      case Qt::Key_Plus: return 107;
-      case Qt::Key_Minus: return 109;
+      case Qt::Key_Asterisk: return vkMultiply;
+      case Qt::Key_Plus: return vkAdd;
+      case Qt::Key_Minus: return vkSubtract;
       case Qt::Key_Period:
-      case Qt::Key_Comma: return 110;
-      case Qt::Key_Slash: return 111;
+      case Qt::Key_Comma: return vkDecimal;
+      case Qt::Key_Slash: return vkDivide;
       default: break;
     }
   }

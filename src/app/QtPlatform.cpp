@@ -2,7 +2,6 @@
 // clipboard, shell open, text conversion, start-up timing, and the guard that installs them.
 #include "app/QtPlatform.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +26,7 @@
 
 #include "app/ModalHost.h"
 #include "core/Blend.h"
+#include "core/Windows1252.h"
 
 namespace tessellon::app {
 
@@ -81,45 +81,24 @@ bool StatsEnabled() {
 
 // --- Windows-1252 ---------------------------------------------------------------------------------
 
-namespace {
-
-// 0x80..0x9F; the five unassigned bytes keep their C1 control code point, as Windows maps them.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t FromCp1252Byte(unsigned char Byte) {
-  if (Byte >= 0x80 && Byte < 0xA0) return kCp1252High[Byte - 0x80];
-  return Byte;
-}
-
-// The byte for a code point, or -1 when Windows-1252 has none.
-int ToCp1252Byte(char32_t Code) {
-  if (Code < 0x80 || (Code >= 0xA0 && Code <= 0xFF)) return static_cast<int>(Code);
-  for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
-    if (kCp1252High[i] == Code) return static_cast<int>(0x80 + i);
-  }
-  return -1;
-}
-
-}  // namespace
-
 QString FromCp1252(const std::string& Text) {
-  QString result;
-  result.reserve(static_cast<qsizetype>(Text.size()));
-  for (const char c : Text) result.append(QChar(static_cast<char16_t>(FromCp1252Byte(static_cast<unsigned char>(c)))));
-  return result;
+  const std::string utf8 = Cp1252ToUtf8(Text);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string ToCp1252(const QString& Text) {
-  std::string result;
-  result.reserve(static_cast<std::size_t>(Text.size()));
-  for (const char32_t code : Text.toUcs4()) {
-    const int byte = ToCp1252Byte(code);
-    result.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+std::string ToCp1252(const QString& Text, std::size_t* Replaced) {
+  TCp1252Text converted = Utf8ToCp1252(Text.toUtf8().toStdString());
+  if (Replaced) {
+    *Replaced = converted.Replaced;
+    // toUtf8 has already written a '?' for each unpaired surrogate.
+    if (!Text.isValidUtf16()) {
+      for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+        else if (Text[i].isSurrogate()) ++*Replaced;
+      }
+    }
   }
-  return result;
+  return std::move(converted.Bytes);
 }
 
 // --- Main thread ----------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ namespace tessellon::app {
 
 // The game surface: shows the paint box's Bitmap32 through a QImage over the same pixels
 // (Format_ARGB32, no copy) and turns Qt's input into the paint box's eight events.
-// Key down/up carry Windows virtual-key codes ('A' = 65, 'D' = 68, Esc = 27, arrows 37-40, ...);
+// Key down/up carry Windows virtual-key codes (core/VirtualKeys.h);
 // key press carries the typed character in Windows-1252.
 class TQtPaintBox : public QWidget, public IPaintBox {
   Q_OBJECT
@@ -70,7 +70,7 @@ public:
   int RepaintCount() const;
   // Windows virtual-key code for a Qt key (0 when there is none).
   static std::uint16_t VirtualKeyFromQt(int QtKey);
-  // The same, with the numeric keypad's digits as VK_NUMPAD0..9 (96-105).
+  // The same, with the numeric keypad's keys as their own codes (vkNumpad0..9, vkMultiply, ...).
   static std::uint16_t VirtualKeyFromQt(int QtKey, Qt::KeyboardModifiers Modifiers);
   // Modifier keys and mouse buttons as the paint box's events carry them.
   static TShiftState ShiftStateFromQt(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
@@ -135,9 +135,10 @@ double MillisecondsSinceProcessStart();
 // TESSELLON_STATS=1 in the environment.
 bool StatsEnabled();
 
-// Converts between the single-byte Windows-1252 text of the files and QString.
+// The single-byte Windows-1252 text of the files as QString and back (core/Windows1252.h says how).
+// Replaced, when given, receives the number of characters that became '?'.
 QString FromCp1252(const std::string& Text);
-std::string ToCp1252(const QString& Text);
+std::string ToCp1252(const QString& Text, std::size_t* Replaced = nullptr);
 
 // IMainThread over the Qt event loop. Create it on the GUI thread. A worker's Synchronize queues
 // the call, wakes the GUI thread with a queued invocation and blocks until the call has run there.

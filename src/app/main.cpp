@@ -8,6 +8,7 @@
 #include "app/QtPlatform.h"
 #include "app/uStatsEngine.h"
 #include "app/ufrmMain.h"
+#include "data/uProduct.h"
 #include "gst/uVnGstMediaDevice.h"
 #include "gui/uVnGraphicEngine.h"
 #include "jigsaw/uVnPieceServices.h"
@@ -16,8 +17,8 @@
 int main(int argc, char** argv) {
   using namespace tessellon;
   app::TGameApplication application(argc, argv);
-  QApplication::setApplicationName("Pelmarine Jigsaw");
-  QApplication::setApplicationDisplayName("Pelmarine Jigsaw");
+  QApplication::setApplicationName(kProductName);
+  QApplication::setApplicationDisplayName(kProductName);
 
   app::TStartOptions options;
   std::error_code ec;

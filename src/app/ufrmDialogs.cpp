@@ -27,29 +27,15 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/QtPlatform.h"
 #include "core/Bitmap32.h"
 #include "core/Errors.h"
 #include "core/ImageCodecs.h"
+#include "jigsaw/uVnDifficulty.h"
 
 namespace tessellon::app {
 
 namespace {
-
-// Picture names are single-byte Windows-1252 text. Kept here rather than borrowed from the
-// platform layer so the dialogs stand on their own.
-QString NameFromCp1252(const std::string& Text) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  QString result;
-  result.reserve(static_cast<qsizetype>(Text.size()));
-  for (char c : Text) {
-    const auto b = static_cast<unsigned char>(c);
-    result += (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
-  }
-  return result;
-}
 
 QPushButton* AddButton(QDialogButtonBox* Box, const QString& Caption, QDialogButtonBox::ButtonRole Role) {
   auto* button = new QPushButton(Caption, Box);
@@ -136,7 +122,7 @@ void TfrmChooseBitmap::SetProject(TJigsawProject2* Project) {
         const TBMPData& picture = *Project->Pictures[i];
         if (!IsPuzzlePictureID(picture.ID)) continue;
         FIndexes.push_back(static_cast<int>(i));
-        ListBox1->addItem(NameFromCp1252(picture.Name));
+        ListBox1->addItem(FromCp1252(picture.Name));
       }
     }
   }
@@ -183,24 +169,11 @@ void TfrmChooseBitmap::hideEvent(QHideEvent* Event) {
 
 // --- TfrmDifficulty ------------------------------------------------------------------------------
 
-namespace {
-struct TDifficultyItem {
-  const char* Caption;
-  std::int32_t Min;
-  std::int32_t Max;
-};
-constexpr TDifficultyItem kDifficultyItems[] = {
-    {"< 25 pieces", 0, 24},          {"25 - 50 pieces", 25, 50},     {"50 -100 pieces", 51, 100},
-    {"100 - 150 pieces", 101, 150}, {"150 - 200 pieces", 151, 200}, {"> 200 pieces", 201, 65535},
-};
-constexpr int kDifficultyItemCount = static_cast<int>(std::size(kDifficultyItems));
-}  // namespace
-
 TfrmDifficulty::TfrmDifficulty(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Change Difficulty"));
   Label1 = new QLabel(QStringLiteral("Change Your Pieces :"), this);
   ComboBox1 = new QComboBox(this);
-  for (const TDifficultyItem& item : kDifficultyItems) ComboBox1->addItem(QString::fromLatin1(item.Caption));
+  for (const TDifficultyBand& band : kDifficultyBands) ComboBox1->addItem(QString::fromLatin1(band.Caption));
   ComboBox1->setCurrentIndex(0);
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   Label1->setBuddy(ComboBox1);
@@ -226,19 +199,13 @@ TfrmDifficulty::TfrmDifficulty(QWidget* Parent) : QDialog(Parent) {
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TfrmDifficulty::ItemForRange(std::int32_t Min, std::int32_t Max) {
-  for (int i = 0; i < 3; ++i)
-    if (Min == kDifficultyItems[i].Min && Max == kDifficultyItems[i].Max) return i;
-  if (Min > 100 && Max <= 150) return 3;
-  if (Min > 150 && Max <= 200) return 4;
-  if (Min > 200) return 5;
-  return 0;
-}
+int TfrmDifficulty::ItemForRange(std::int32_t Min, std::int32_t Max) { return DifficultyOfPictureRange(Min, Max); }
 
 void TfrmDifficulty::RangeOfItem(int Item, std::int32_t& Min, std::int32_t& Max) {
-  if (Item < 0 || Item >= kDifficultyItemCount) return;
-  Min = kDifficultyItems[Item].Min;
-  Max = kDifficultyItems[Item].Max;
+  if (Item < 0 || Item >= kDifficultyCount) return;
+  const TPieceCountRange& chosen = kDifficultyBands[static_cast<std::size_t>(Item)].Chosen;
+  Min = chosen.Min;
+  Max = chosen.Max;
 }
 
 void TfrmDifficulty::SetRange(std::int32_t Min, std::int32_t Max) {

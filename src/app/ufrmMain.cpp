@@ -65,7 +65,7 @@ TfrmMain::TfrmMain(TStartOptions Options, QWidget* Parent) : QMainWindow(Parent)
   SetScriptExecuteHandler([](TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
     if (TfrmMain* w = TfrmMain::Instance()) w->ExecuteCommand(Sender, ID, Parameter);
   });
-  setWindowTitle("Pelmarine Jigsaw");
+  setWindowTitle(kProductName);
   resize(608, 430);
   FormCreate();
 }
@@ -149,7 +149,7 @@ void TfrmMain::FormCreate() {
 
   CreateWindowParts();
   CreateStyleParts();
-  ApplyThemeByName("Sentimox");
+  ApplyThemeByName(ToolbarThemeName(TToolbarTheme::ttSentimox));
 
   // The random numbers are seeded from the clock when the helper object is made.
   FHighScore = std::make_unique<THighScore>();

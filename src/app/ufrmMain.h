@@ -24,6 +24,7 @@
 #include "data/THighScore.h"
 #include "data/TJigsawFile.h"
 #include "data/uExecData.h"
+#include "data/uScriptCommands.h"
 #include "jigsaw/uVnGamesApplication.h"
 #include "jigsaw/uVnJigsawApplication.h"
 
@@ -60,16 +61,6 @@ public:
   explicit TMenuItemSender(QAction* Action) : Action(Action) {}
   QPointer<QAction> Action;
 };
-
-// Command identifiers of the dispatcher.
-namespace cmd {
-constexpr std::int32_t kOpenSaved = 1, kSave = 2, kExit = 3, kHelp = 4, kAbout = 5, kPreview = 6, kAutoSolve = 7,
-                       kSound = 8, kSelectSkin = 9, kOnePiece = 10, kOpenHidden = 11, kHighScores = 12,
-                       kShowPage = 13, kPlayPicture = 14, kNewGame = 15, kExitNoConfirm = 16, kOpenNormal = 17,
-                       kPlayAgainMarker = 18, kAutoSolveNoConfirm = 19, kShowPicture = 20, kSavePicture = 21,
-                       kMakeExecutable = 22, kDifficulty = 23, kPause = 24, kMarkAll = 25, kUnmarkAll = 26,
-                       kGuide = 27, kEdgesOnly = 28;
-}  // namespace cmd
 
 // The drawn rectangle of a W x H picture fitted into a PageW x PageH page keeping its proportions,
 // centred on the axis with room to spare (ties of the rounding go to even). A zero-sized picture

@@ -237,7 +237,7 @@ void TfrmMain::tbxSoundClick(TObject* Sender) {
 
 void TfrmMain::TBXShowClick() {
   if (!Running()) return;
-  FApplication->PlaySoundEvent(kSoundMainWindow, kSoundOnce);
+  FApplication->PlaySoundEvent(kSoundPreview, kSoundOnce);
   if (TVnGUIForm* preview = FApplication->PreviewForm()) {
     if (preview->Visible()) preview->HideForm();
     else preview->ShowForm();

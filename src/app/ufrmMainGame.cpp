@@ -20,22 +20,14 @@
 #include "core/Dialogs.h"
 #include "core/ImageCodecs.h"
 #include "data/uScriptAction.h"
+#include "data/uWindowStyles.h"
 #include "gui/uVnGraphicEngine.h"
+#include "jigsaw/uVnDifficulty.h"
 #include "services/uVnConfig.h"
 
 namespace tessellon::app {
 
 namespace {
-
-// High-score level of a piece-count range; false when none matches.
-bool LevelOfRange(std::int32_t Lo, std::int32_t Hi, std::uint8_t& Level) {
-  if (Lo >= 0 && Hi <= 24) Level = 3;
-  else if (Lo >= 25 && Hi <= 50) Level = 0;
-  else if (Lo >= 50 && Hi <= 100) Level = 1;
-  else if (Lo > 100) Level = 2;
-  else return false;
-  return true;
-}
 
 QImage ImageOf(const Bitmap32& Bitmap) {
   if (Bitmap.Empty()) return {};
@@ -193,15 +185,7 @@ void TfrmMain::LoadPicture(int PictureIndex) {
 }
 
 std::uint8_t TfrmMain::GetDifficultyIndex(std::int32_t PictureID) const {
-  if (FProject->PieceRanges.empty()) {
-    const std::int32_t lo = FProject->PiecesMin, hi = FProject->PiecesMax;
-    if (lo >= 0 && hi < 25) return 0;
-    if (lo >= 25 && hi <= 50) return 1;
-    if (lo >= 50 && hi <= 100) return 2;
-    if (lo > 100 && hi <= 150) return 3;
-    if (lo > 150 && hi <= 200) return 4;
-    return 5;
-  }
+  if (FProject->PieceRanges.empty()) return DifficultyOfProjectRange(FProject->PiecesMin, FProject->PiecesMax);
   const TPieceRange* range = nullptr;
   for (const TPieceRange& r : FProject->PieceRanges)
     if (r.ID == PictureID) {
@@ -209,14 +193,7 @@ std::uint8_t TfrmMain::GetDifficultyIndex(std::int32_t PictureID) const {
       break;
     }
   if (!range) return 0;
-  const std::int32_t lo = range->PiecesMin, hi = range->PiecesMax;
-  if (lo == 0 && hi == 24) return 0;
-  if (lo == 25 && hi == 50) return 1;
-  if (lo == 51 && hi == 100) return 2;
-  if (lo > 100 && hi <= 150) return 3;
-  if (lo > 150 && hi <= 200) return 4;
-  if (lo > 200) return 5;
-  return 0;
+  return DifficultyOfPictureRange(range->PiecesMin, range->PiecesMax);
 }
 
 void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
@@ -270,7 +247,7 @@ void TfrmMain::ApplicationTick() {
   const QString time = FormatTime(FApplication->GameTime());
   DrawTimeDisplays(ToCp1252(time));
   StatusPanels[2]->setText(time);
-  if (FProject && FProject->WindowStyle == 49 && FClockItem) FClockItem->setText(time);
+  if (FProject && FProject->WindowStyle == wsFullScreenToolbar && FClockItem) FClockItem->setText(time);
 }
 
 // --- Win and loss ---------------------------------------------------------------------------------
@@ -337,7 +314,7 @@ void TfrmMain::CheckHighScore() {
     }
   }
   std::uint8_t level = 0;
-  const bool eligible = LevelOfRange(lo, hi, level);
+  const bool eligible = HighScoreLevelOfRange(lo, hi, level);
   FLevel = eligible ? level : 0;
   if (!eligible) return;
   std::int32_t position = -1;
@@ -542,7 +519,7 @@ void TfrmMain::PrintPicture() {
   try {
     const QImage picture = ImageOf(FApplication->Picture.Empty() ? FPicture : FApplication->Picture);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName("Pelmarine Tessellon");
+    printer.setDocName(kPrintJobTitle);
     if (!FPrintToFile.isEmpty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(FPrintToFile);

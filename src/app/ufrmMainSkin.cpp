@@ -24,6 +24,7 @@
 #include "core/ImageCodecs.h"
 #include "core/SystemColors.h"
 #include "data/uScriptAction.h"
+#include "data/uWindowStyles.h"
 #include "gui/uVnGUIAnimatedImage.h"
 #include "gui/uVnGUIWorkspace.h"
 #include "gui/uVnGraphicEngine.h"
@@ -33,12 +34,9 @@ namespace tessellon::app {
 
 namespace {
 
-constexpr std::int16_t kStyleSkinned = 19;
-constexpr std::int16_t kStyleFullScreen = 49;
-constexpr std::int16_t kStyleFullScreenSliding = 50;
 constexpr std::int16_t kSkinKindWindow = 19;
 
-bool IsFullScreenStyle(std::int16_t Style) { return Style == kStyleFullScreen || Style == kStyleFullScreenSliding; }
+bool IsFullScreenStyle(std::int16_t Style) { return Style == wsFullScreenToolbar || Style == wsFullScreen; }
 
 // Commands a skin button runs as soon as the mouse goes down on it; the others wait for a click.
 bool RunsOnMouseDown(std::int32_t Command) {
@@ -135,7 +133,7 @@ void TfrmMain::DockToolbar() {
 }
 
 void TfrmMain::LeaveSpecialStyles(std::int16_t Style) {
-  if (Style != kStyleFullScreenSliding) {
+  if (Style != wsFullScreen) {
     DockToolbar();
     if (FApplication) {
       FApplication->OnShowToolbar = nullptr;
@@ -146,13 +144,13 @@ void TfrmMain::LeaveSpecialStyles(std::int16_t Style) {
     if (isFullScreen()) setWindowState(windowState() & ~Qt::WindowFullScreen);
     delete FClockItem.data();
   }
-  if (Style != kStyleSkinned) {
+  if (Style != wsSkinned) {
     clearMask();
     FPlayAreaFixed = false;
     if (FImageBackView) FImageBackView->hide();
     FreeSkinParts();
   }
-  if (Style != kStyleSkinned && !IsFullScreenStyle(Style)) SetFrameless(false);
+  if (Style != wsSkinned && !IsFullScreenStyle(Style)) SetFrameless(false);
 }
 
 void TfrmMain::ApplySkin(int SkinIndex) {
@@ -428,7 +426,7 @@ void TfrmMain::ShowBanners(TJigsawProject2& Project, TBannerSwitcherManager& Swi
   // The switchers always go before the images and containers they show.
   Switchers.Clear();
   FBannerImages->Clear();
-  if (containers > 0 && Project.WindowStyle == kStyleSkinned) {
+  if (containers > 0 && Project.WindowStyle == wsSkinned) {
     FBannerContainer.reset();
     pnlBanner->hide();
     for (int i = 0; i < containers; ++i) {
@@ -479,7 +477,7 @@ void TfrmMain::BannerSwitched(TBannerSwitcher* Switcher) {
     return;
   }
   image->SetPicture(picture);
-  if (FProject->WindowStyle == kStyleSkinned) {
+  if (FProject->WindowStyle == wsSkinned) {
     image->move(container->Left(), container->Top());
   } else {
     pnlBanner->setFixedHeight(std::max(0, container->Height()) + 4);

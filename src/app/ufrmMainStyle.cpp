@@ -1,4 +1,7 @@
 // The window's looks: the toolbar themes as style sheets, the window style and placement, the icon.
+#include <array>
+#include <optional>
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,6 +16,7 @@
 #include <QTimer>
 
 #include "app/ufrmMain.h"
+#include "data/uWindowStyles.h"
 #include "gui/uVnGUIWorkspace.h"
 #include "gui/uVnGraphicEngine.h"
 
@@ -27,7 +31,7 @@ constexpr std::uint8_t kPosDesktopCenter = 5;
 constexpr std::uint8_t kPosMainFormCenter = 6;
 constexpr std::uint8_t kPosOwnerFormCenter = 7;
 
-const char* const kDefaultSheet = R"(
+constexpr const char* kDefaultSheet = R"(
 QMenuBar { background: #f3f3f3; color: #1b1b1b; border-bottom: 1px solid #d6d6d6; padding: 1px 2px; }
 QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 3px; }
 QMenuBar::item:selected { background: #dcdcdc; }
@@ -43,7 +47,7 @@ QStatusBar QLabel { padding: 1px 8px; border-right: 1px solid #d0d0d0; }
 QStatusBar::item { border: none; }
 )";
 
-const char* const kSentimoxSheet = R"(
+constexpr const char* kSentimoxSheet = R"(
 QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3b4150, stop:1 #262a34);
   color: #eceff4; border-bottom: 2px solid #e07b39; padding: 2px 4px; }
 QMenuBar::item { background: transparent; padding: 5px 12px; border-radius: 4px; }
@@ -61,7 +65,7 @@ QStatusBar QLabel { color: #d8dee9; padding: 1px 10px; border-right: 1px solid #
 QStatusBar::item { border: none; }
 )";
 
-const char* const kStripesSheet = R"(
+constexpr const char* kStripesSheet = R"(
 QMenuBar { background: qlineargradient(spread:repeat, x1:0, y1:0, x2:0, y2:0.18,
   stop:0 #e9f1fb, stop:0.5 #e9f1fb, stop:0.51 #d3e2f4, stop:1 #d3e2f4);
   color: #14325c; border-top: 1px solid #ffffff; border-bottom: 2px solid #2f6db5; padding: 1px 3px; }
@@ -84,12 +88,15 @@ QStatusBar QLabel { color: #14325c; padding: 1px 8px; border-right: 1px solid #9
 QStatusBar::item { border: none; }
 )";
 
+// In the order of the themes.
+constexpr std::array<const char*, kToolbarThemeNames.size()> kThemeSheets{
+    {kDefaultSheet, kSentimoxSheet, kStripesSheet}};
+
 }  // namespace
 
 QString TfrmMain::ThemeStyleSheet(const QString& Name) {
-  if (Name == "Default") return kDefaultSheet;
-  if (Name == "Sentimox") return kSentimoxSheet;
-  if (Name == "Stripes") return kStripesSheet;
+  for (std::size_t i = 0; i < kToolbarThemeNames.size(); ++i)
+    if (Name == QLatin1String(kToolbarThemeNames[i])) return kThemeSheets[i];
   return {};
 }
 
@@ -103,13 +110,9 @@ void TfrmMain::ApplyThemeByName(const QString& Name) {
 
 void TfrmMain::ApplyTheme() {
   if (!FProject) return;
-  switch (FProject->WindowStyle) {
-    case 15: ApplyThemeByName("Default"); break;
-    case 20: ApplyThemeByName("Sentimox"); break;
-    case 21: ApplyThemeByName("Stripes"); break;
-    default: break;  // the theme stays as it is
-  }
-  if (FProject->WindowStyle == 15 || FProject->WindowStyle == 20 || FProject->WindowStyle == 21) {
+  // Without a theme of its own the style keeps the one in use.
+  if (const std::optional<TToolbarTheme> theme = WindowStyleInfo(FProject->WindowStyle).Theme) {
+    ApplyThemeByName(ToolbarThemeName(*theme));
     FToolbar->show();
     StatusBar1->show();
   }
@@ -159,13 +162,13 @@ void TfrmMain::ApplyWindowStyle() {
   ApplyPlacement(kPosScreenCenter);
   const std::int16_t style = FProject ? FProject->WindowStyle : 0;
   LeaveSpecialStyles(style);
-  if (FProject && style == 19) {
+  if (FProject && style == wsSkinned) {
     ApplySkin(FSkinIndex);
     CentreOnScreen();
     return;
   }
-  if (FProject && (style == 49 || style == 50)) {
-    SetFullScreen(style == 49);
+  if (FProject && (style == wsFullScreenToolbar || style == wsFullScreen)) {
+    SetFullScreen(style == wsFullScreenToolbar);
     return;
   }
   // Every other style covers the work area.

@@ -15,6 +15,7 @@
 #include "core/Bitmap32.h"
 #include "core/Component.h"
 #include "core/Geometry.h"
+#include "core/VirtualKeys.h"
 
 namespace tessellon {
 
@@ -60,7 +61,7 @@ constexpr TShiftState ssDouble = 64;
 // Mouse down / up at (X, Y) in client (buffer) coordinates.
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-// Key down / up: Key is a virtual key code (VK_*); a handler may set it to 0 to swallow it.
+// Key down / up: Key is a virtual-key code (vk*); a handler may set it to 0 to swallow it.
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 // A character typed (Windows-1252); a handler may set it to 0 to swallow it.
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/ImageCodecs.h"
+#include "data/uScriptCommands.h"
 #include "data/uVnStreamFunc.h"
 #include "services/uVnConfig.h"
 #include "services/uVnThreadTimer.h"
@@ -43,7 +44,8 @@ void TBanner::SetEventID(std::int32_t Value) {
   FEventID = Value;
   FScript->SetID(Value);
   FScript->Parameter().Clear();
-  if (Value == kBannerOpenUrlEvent) FScript->Parameter().AddText(FURL);
+  // Opening a document needs the document: the banner's URL.
+  if (Value == cmd::kOpenHidden) FScript->Parameter().AddText(FURL);
 }
 
 void TBanner::Decode() {

@@ -29,9 +29,6 @@ class TVnThreadTimer;
 // decoded (the size stays 0).
 enum class TTypeData : std::uint8_t { tdJPG = 0, tdBMP = 1 };
 
-// Command identifier whose banner script carries the URL as a text parameter.
-constexpr std::int32_t kBannerOpenUrlEvent = 11;
-
 class TBanner : public TComponent {
 public:
   static constexpr std::uint16_t kRecordTag = 7888;

@@ -8,6 +8,7 @@
 #include "data/TBanners.h"
 #include "data/uExtImgs.h"
 #include "data/uScriptAction.h"
+#include "data/uScriptCommands.h"
 #include "data/uVnBGVClass.h"
 #include "data/uVnStreamFunc.h"
 #include "data/usplashscreen.h"
@@ -224,18 +225,17 @@ TGridFit TJigsawProject2::FitGrid(std::int32_t Min, std::int32_t Max, std::int32
 }
 
 std::pair<std::int32_t, std::int32_t> TJigsawProject2::PlayAreaSize() const {
-  switch (WindowStyle) {
-    case 15:
-    case 20:
-    case 49:
+  switch (WindowStyleInfo(WindowStyle).PlayArea) {
+    case TPlayAreaSource::pasProject:
       return {PlayAreaWidth, PlayAreaHeight};
-    case 19:
+    case TPlayAreaSource::pasSkin:
       if (CurrentSkin >= 0 && CurrentSkin < static_cast<std::int32_t>(Skins.size()))
         return {Skins[CurrentSkin]->AreaWidth, Skins[CurrentSkin]->AreaHeight};
       return {0, 0};
-    default:
-      return {0, 0};
+    case TPlayAreaSource::pasNone:
+      break;
   }
+  return {0, 0};
 }
 
 void TJigsawProject2::MakePreview() {
@@ -348,7 +348,7 @@ void TJigsawProject2::ResetToDefaults() {
   OutlineColor = GuideColor = clAppWorkSpace;
   GuideMode = 2;
   GuideAlpha = 255;
-  HighScoreFile = "JigsawHighScore.dat";
+  HighScoreFile = kDefaultHighScoreFile;
   ThemeBitmaps.Clear();
   SavedColumns = SavedRows = 0;
   SavedPieces.Clear();
@@ -364,7 +364,7 @@ void TJigsawProject2::ResetToDefaults() {
   InterfaceReserved = 0;
   PlayAreaLeft = PlayAreaTop = PlayAreaWidth = PlayAreaHeight = PlayAreaReserved = 0;
   DefaultWallpaperMode = DefaultWallpaperReserved = 0;
-  Title = "Pelmarine Jigsaw";
+  Title = kProductName;
   Icon.Clear();
   SoundEnabled = 1;
   WindowPosition = 4;
@@ -382,9 +382,9 @@ void TJigsawProject2::ResetToDefaults() {
   FPropertyDocument.clear();
   FStartIndexesGiven = false;
   for (std::int32_t i = 0; i < 10; ++i) IdGroups.push_back(TIdGroup{i, {}, 0});
-  TMenuExRec& file = NewMenuEntry("&File", "", Menus, 0, -1, 0, true);
-  NewMenuEntry("E&xit", "", file.Children, 0, 3, file.ID, true);
-  NewMenuEntry("&Help", "", Menus, 0, -1, 0, true);
+  TMenuExRec& file = NewMenuEntry("&File", "", Menus, 0, cmd::kNone, 0, true);
+  NewMenuEntry("E&xit", "", file.Children, 0, cmd::kExit, file.ID, true);
+  NewMenuEntry("&Help", "", Menus, 0, cmd::kNone, 0, true);
   CountPictures();
 }
 

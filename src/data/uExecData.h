@@ -11,7 +11,9 @@
 #include "core/Bitmap32.h"
 #include "core/Errors.h"
 #include "core/Streams.h"
+#include "data/uProduct.h"
 #include "data/uVnJigsawProject.h"
+#include "data/uWindowStyles.h"
 
 namespace tessellon {
 
@@ -279,7 +281,7 @@ public:
   std::int32_t DefaultWallpaperMode = 0;
   std::int32_t DefaultWallpaperReserved = 0;  // the trailing value of the wallpaper-mode record
   std::vector<std::unique_ptr<TSkin>> Skins;
-  std::string Title = "Pelmarine Jigsaw";
+  std::string Title = kProductName;
   TMemoryStream Icon;  // a Windows icon file; empty: none
   std::uint8_t SoundEnabled = 1;
   std::uint8_t WindowPosition = 4;

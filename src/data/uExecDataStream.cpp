@@ -674,7 +674,7 @@ void TJigsawProject2::WriteBody(TStream& S) {
   // so projects that never had them keep their exact bytes.
   if (GuideMode != 2 || GuideAlpha != 255 || GuideColor != clAppWorkSpace)
     WriteRecord(tagGuide, S, [&](auto& a) { GuideFields(a, P); });
-  if (HighScoreFile != "JigsawHighScore.dat") {
+  if (HighScoreFile != kDefaultHighScoreFile) {
     const std::string name = HighScoreFile.substr(0, 255);
     WriteMeasured(tagHighScoreFile, S, [&](TStream& R) {
       F().WriteByte(static_cast<std::uint8_t>(name.size()), R);

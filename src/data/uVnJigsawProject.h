@@ -8,6 +8,7 @@
 
 #include "core/Streams.h"
 #include "core/SystemColors.h"
+#include "data/uProduct.h"
 #include "data/uVnProject.h"
 
 namespace tessellon {
@@ -75,7 +76,7 @@ public:
   std::uint8_t GuideMode = 2;
   std::uint8_t GuideAlpha = 255;
   TWinColor GuideColor = clAppWorkSpace;
-  std::string HighScoreFile = "JigsawHighScore.dat";
+  std::string HighScoreFile = kDefaultHighScoreFile;
   TMemoryStream ThemeBitmaps;
 
   // The value of Name in the Language lines ("" when absent).

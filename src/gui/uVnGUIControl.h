@@ -12,6 +12,7 @@
 
 #include "core/Component.h"
 #include "core/Geometry.h"
+#include "core/VirtualKeys.h"
 #include "gui/uVnGUIObject.h"
 
 namespace tessellon {
@@ -32,9 +33,10 @@ constexpr std::uint8_t kDown = 0, kUp = 1, kMove = 2, kEnter = 5, kLeave = 6;
 constexpr std::uint8_t kButtonNone = 0, kButtonLeft = 1, kButtonOther = 2;
 constexpr std::uint8_t kShift = 1, kCtrl = 2, kAlt = 4;
 }  // namespace vnmouse
+
+// Key is a virtual-key code (core/VirtualKeys.h) for kKeyDown, the Windows-1252 byte for kChar.
 namespace vnkey {
 constexpr std::uint8_t kKeyDown = 0, kChar = 2;
-constexpr std::uint16_t kEscape = 27;
 }  // namespace vnkey
 
 using TVnGUIKeyEvent =

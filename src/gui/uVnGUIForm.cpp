@@ -73,8 +73,8 @@ void TVnGUIForm::MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, s
 
 void TVnGUIForm::KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) {
   TVnGUIControl::KeyAction(Key, Kind, Shift);
-  if (Kind == vnkey::kKeyDown && Key == vnkey::kEscape)
-    SendCommand(kGameCommandMessage, kGameCommandCloseRequest, 0);
+  if (Kind == vnkey::kKeyDown && Key == vkEscape)
+    SendCommand(kGameMessageCommand, kCmdCloseRequest, 0);
 }
 
 }  // namespace tessellon

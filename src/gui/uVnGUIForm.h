@@ -5,12 +5,9 @@
 
 #include "gui/uVnGUIButton.h"
 #include "gui/uVnGUIControl.h"
+#include "gui/uVnGameMessages.h"
 
 namespace tessellon {
-
-// The game command that asks the main window to close (message 1024, action 16).
-constexpr std::uint32_t kGameCommandMessage = 1024;
-constexpr std::int32_t kGameCommandCloseRequest = 16;
 
 class TVnGUIForm : public TVnGUIControl {
 public:

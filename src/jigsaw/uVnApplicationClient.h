@@ -12,6 +12,7 @@
 
 #include "data/uVnProject.h"
 #include "gui/uVnGUIControl.h"
+#include "gui/uVnGameMessages.h"
 #include "services/uVnThreadTimer.h"
 
 namespace tessellon {
@@ -20,10 +21,6 @@ namespace tessellon {
 constexpr std::uint8_t kGameStopped = 0;
 constexpr std::uint8_t kGameRunning = 1;
 constexpr std::uint8_t kGamePaused = 2;
-
-// Message numbers.
-constexpr std::uint32_t kGameMessageMouseMove = 512;
-constexpr std::uint32_t kGameMessageCommand = 1024;
 
 class TVnCustomApplicationClient : public TVnComponent, public IVnGUIApplication {
 public:

@@ -6,6 +6,7 @@
 #include "gui/uVnGUIButton.h"
 #include "gui/uVnGUILabel.h"
 #include "gui/uVnGraphicEngine.h"
+#include "sound/uVnSoundEvents.h"
 
 namespace tessellon {
 
@@ -147,7 +148,7 @@ void TVnCustomGamesApplication::HandleMessage(std::uint32_t Number, std::int32_t
   if (Number != kGameMessageCommand) return;
   switch (P1) {
     case kCmdStopSounds: StopSounds(); break;
-    case kCmdBackgroundMusic: PlaySoundEvent(1, kSoundLoop); break;
+    case kCmdBackgroundMusic: PlaySoundEvent(kSoundMusic, kSoundLoop); break;
     case kCmdPauseSounds: PauseSounds(); break;
     case kCmdCursor:
       if (FClientArea) FClientArea->SetCursor(P2);

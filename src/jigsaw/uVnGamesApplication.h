@@ -12,6 +12,7 @@
 #include "core/Streams.h"
 #include "gui/uVnAppControlLayer.h"
 #include "gui/uVnGUIForm.h"
+#include "gui/uVnGameMessages.h"
 #include "gui/uVnGUIWorkspace.h"
 #include "jigsaw/uVnApplicationClient.h"
 #include "sound/uVnSoundEngine.h"
@@ -21,15 +22,6 @@ namespace tessellon {
 enum class TProgressStage : std::uint8_t { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone,
                                           bool RedrawNow, const TRect& R, const std::string& Msg)>;
-
-// Actions of game command 1024 (the first parameter).
-constexpr std::int32_t kCmdStopSounds = 0;
-constexpr std::int32_t kCmdBackgroundMusic = 1;
-constexpr std::int32_t kCmdPauseSounds = 2;
-constexpr std::int32_t kCmdCursor = 3;
-constexpr std::int32_t kCmdCloseRequest = 16;
-constexpr std::int32_t kCmdPlaySoundRepeated = 0xFFFE;
-constexpr std::int32_t kCmdPlaySoundOnce = 0xFFFF;
 
 // Repeat values of PlaySoundEvent.
 constexpr std::int32_t kSoundLoop = -1;

@@ -27,19 +27,6 @@ std::string Normalised(const std::string& S) {
   return out;
 }
 
-// Project sound roles and the event IDs they are played under.
-struct TSoundRole {
-  std::size_t Role;
-  std::int32_t EventID;
-};
-constexpr std::array<TSoundRole, 7> kSoundRoles{{{0, kSoundMusic},
-                                                 {9, kSoundPickUp},
-                                                 {8, kSoundTurn},
-                                                 {7, kSoundJoin},
-                                                 {5, kSoundTimeOut},
-                                                 {6, kSoundWin},
-                                                 {3, kSoundMainWindow}}};
-
 }  // namespace
 
 TVnCustomJigsawApplication::TVnCustomJigsawApplication()
@@ -158,11 +145,11 @@ void TVnCustomJigsawApplication::LoadSounds() {
   for (const auto& sound : project.Sounds) {
     if (!sound) continue;
     for (const TSoundRole& role : kSoundRoles) {
-      if (role.Role >= project.IdGroups.size()) continue;
-      const auto& ids = project.IdGroups[role.Role].Values;
+      if (role.Group >= project.IdGroups.size()) continue;
+      const auto& ids = project.IdGroups[role.Group].Values;
       if (ids.empty() || ids.front() != sound->ID) continue;
-      LoadSoundEvent(role.EventID, sound->Data, project.SoundFormats.Lookup(sound->ID));
-      if (role.EventID == kSoundMusic) SetMusicEvent(kSoundMusic);
+      LoadSoundEvent(role.Event, sound->Data, project.SoundFormats.Lookup(sound->ID));
+      if (role.Event == kSoundMusic) SetMusicEvent(kSoundMusic);
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "jigsaw/uVnJigsawBoard.h"
 #include "jigsaw/uVnJigsawCreator.h"
 #include "jigsaw/uVnJigsawTypes.h"
+#include "sound/uVnSoundEvents.h"
 
 namespace tessellon {
 
@@ -35,15 +36,6 @@ constexpr std::uint8_t kGuideTransparent = 0;
 constexpr std::uint8_t kGuideColor = 1;
 constexpr std::uint8_t kGuideGreyPicture = 2;
 constexpr std::uint8_t kGuidePicture = 3;
-
-// Sound event IDs of a game.
-constexpr std::int32_t kSoundMusic = 1;
-constexpr std::int32_t kSoundPickUp = 100;
-constexpr std::int32_t kSoundTurn = 101;
-constexpr std::int32_t kSoundJoin = 102;
-constexpr std::int32_t kSoundMainWindow = 104;
-constexpr std::int32_t kSoundTimeOut = 106;
-constexpr std::int32_t kSoundWin = 107;
 
 // The grey behind the pieces when the project has no background picture.
 constexpr TColor32 kBackgroundGrey = 0xFF7F7F7Fu;

@@ -409,7 +409,7 @@ void TVnCustomJigsawBoard::MouseDown(TMouseButton Button, TShiftState Shift, int
         ClearFlags();
         PickGroup(*hit);
       }
-      Sound(vnboard::kPlayOnce, vnboard::kSoundPickUp);
+      Sound(kCmdPlaySoundOnce, kSoundPickUp);
     }
   } else if (!NoRotation) {
     if (CountWhere(&TPiece::Marked) > 0) {
@@ -418,7 +418,7 @@ void TVnCustomJigsawBoard::MouseDown(TMouseButton Button, TShiftState Shift, int
     }
     StartTurn(*hit, X, Y);
     if (CountWhere(&TPiece::Rotating) == 1) StartTimer(20, false);
-    Sound(vnboard::kPlayOnce, vnboard::kSoundTurn);
+    Sound(kCmdPlaySoundOnce, kSoundTurn);
   }
   const int rotating = CountWhere(&TPiece::Rotating);
   if (rotating > 0) {
@@ -460,16 +460,17 @@ void TVnCustomJigsawBoard::MouseUp(TMouseButton Button, TShiftState, int, int, b
 
 void TVnCustomJigsawBoard::KeyDown(std::uint16_t Key, TShiftState Shift, bool& Handled, bool& Repaint) {
   const bool ctrl = (Shift & ssCtrl) != 0;
-  if (Key == 65 || (Key == 97 && ctrl)) {
+  // With Ctrl the keypad's 1 and 4 do it too.
+  if (Key == vkA || (Key == vkNumpad1 && ctrl)) {
     ClearFlags();
     for (auto& row : Pieces)
       for (auto& p : row) p->Marked = 1;
     Handled = Repaint = true;
-  } else if (Key == 68 || (Key == 100 && ctrl)) {
+  } else if (Key == vkD || (Key == vkNumpad4 && ctrl)) {
     ClearFlags();
     Handled = Repaint = true;
-  } else if (Key == vnkey::kEscape) {
-    SendCommand(vnboard::kGameMessage, vnboard::kCloseRequest, 27);
+  } else if (Key == vkEscape) {
+    SendCommand(kGameMessageCommand, kCmdCloseRequest, vkEscape);
     Handled = true;
   }
 }
@@ -499,7 +500,7 @@ void TVnCustomJigsawBoard::Drop() {
   const int n = SnapMoving();
   Relax();
   if (n > 0) {
-    Sound(vnboard::kPlayOnce, vnboard::kSoundJoin);
+    Sound(kCmdPlaySoundOnce, kSoundJoin);
     CheckCompletion();
   }
   Relax();
@@ -614,8 +615,8 @@ bool TVnCustomJigsawBoard::CheckCompletion() {
   if (static_cast<std::int64_t>(group.size()) != static_cast<std::int64_t>(Rows) * Columns) return false;
   if (!Won) {
     Won = true;
-    SendCommand(vnboard::kGameMessage, vnboard::kStopSounds, 0);
-    Sound(vnboard::kPlayRepeated, vnboard::kSoundWin);
+    SendCommand(kGameMessageCommand, kCmdStopSounds, 0);
+    Sound(kCmdPlaySoundRepeated, kSoundWin);
     Repaint();
     if (OnWin) OnWin(this);
   }

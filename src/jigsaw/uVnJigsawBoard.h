@@ -13,8 +13,10 @@
 #include "core/Geometry.h"
 #include "core/Transform.h"
 #include "gui/uVnAppControlLayer.h"
+#include "gui/uVnGameMessages.h"
 #include "jigsaw/uVnJigsawTypes.h"
 #include "services/uVnThreadTimer.h"
+#include "sound/uVnSoundEvents.h"
 
 namespace tessellon {
 
@@ -25,19 +27,6 @@ struct TZPos {
   friend bool operator==(const TZPos&, const TZPos&) = default;
 };
 using TZOrder = std::vector<TZPos>;
-
-// Game commands the board sends (message 1024).
-namespace vnboard {
-constexpr std::uint32_t kGameMessage = 1024;
-constexpr std::int32_t kStopSounds = 0;
-constexpr std::int32_t kCloseRequest = 16;
-constexpr std::int32_t kPlayRepeated = 0xFFFE;
-constexpr std::int32_t kPlayOnce = 0xFFFF;
-constexpr std::int32_t kSoundPickUp = 100;
-constexpr std::int32_t kSoundTurn = 101;
-constexpr std::int32_t kSoundJoin = 102;
-constexpr std::int32_t kSoundWin = 107;
-}  // namespace vnboard
 
 class TVnCustomJigsawBoard : public TVnAppControlLayerItem {
 public:
@@ -125,7 +114,7 @@ protected:
   void DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, std::uint8_t Master);
   void DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P);
   void ContextMenu(int X, int Y);
-  void Sound(std::int32_t Action, std::int32_t Id) { SendCommand(vnboard::kGameMessage, Action, Id); }
+  void Sound(std::int32_t Action, std::int32_t Id) { SendCommand(kGameMessageCommand, Action, Id); }
   void StartTimer(std::uint32_t Interval, bool Solving);
 
 private:

@@ -135,7 +135,7 @@ void TVnCustomJigsawBoard::SolveTick() {
         p->Flying = 0;
         p->X = p->TargetX;
         p->Y = p->TargetY;
-        if (CountWhere(&TPiece::Flying) == 0) Sound(vnboard::kPlayOnce, vnboard::kSoundJoin);
+        if (CountWhere(&TPiece::Flying) == 0) Sound(kCmdPlaySoundOnce, kSoundJoin);
       } else if (p->X == p->TargetX && p->Y == p->TargetY) {
         p->Flying = 0;
         p->Joined = 1;

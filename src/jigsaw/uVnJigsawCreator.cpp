@@ -7,6 +7,7 @@
 #include "core/Blend.h"
 #include "core/SystemColors.h"
 #include "data/uVnStreamFunc.h"
+#include "jigsaw/uVnDifficulty.h"
 #include "services/uVnConfig.h"
 
 namespace tessellon {
@@ -56,15 +57,9 @@ void CheckMask(const std::vector<std::uint8_t>& Mask, int Width, int Height) {
 }  // namespace
 
 std::pair<std::int32_t, std::int32_t> DifficultyRange(int Difficulty) {
-  switch (Difficulty) {
-    case 0: return {5, 25};
-    case 1: return {25, 50};
-    case 2: return {50, 100};
-    case 3: return {100, 150};
-    case 4: return {150, 200};
-    case 5: return {200, 65535};
-    default: return {0, 0};
-  }
+  if (Difficulty < 0 || Difficulty >= kDifficultyCount) return {0, 0};
+  const TPieceCountRange& grid = kDifficultyBands[static_cast<std::size_t>(Difficulty)].Grid;
+  return {grid.Min, grid.Max};
 }
 
 TColor32 WinColorToColor32(std::int32_t Color) { return ColorToColor32(Color); }
@@ -458,7 +453,7 @@ std::vector<std::uint8_t> ReduceTemplateLibrary(const TVnJigsawPieceCollection& 
   TVnJigsawPieceCollection probe;
   probe.Sizes = Full.Sizes;
   for (const auto& [w, h] : PictureSizes) {
-    for (int band = 0; band <= 5; ++band) {
+    for (int band = 0; band < kDifficultyCount; ++band) {
       probe.SetDifficulty(band);
       const auto fit = probe.ComputeFit(w, h);
       if (fit.SizeSet < 0) continue;

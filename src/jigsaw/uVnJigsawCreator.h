@@ -38,7 +38,8 @@ struct TVnPuzzlePieceItem {
   std::int32_t LeftTemplate = -1;
 };
 
-// The accepted piece counts of a band (both ends inclusive); 0..0 for anything but 0-5.
+// The piece counts the grid fitting accepts in a band (both ends inclusive); 0..0 for a band that
+// does not exist.
 std::pair<std::int32_t, std::int32_t> DifficultyRange(int Difficulty);
 
 // A Windows colour value (0x00BBGGRR, or a system colour with the high bit set) as an opaque pixel.

@@ -464,7 +464,7 @@ TEST_F(MainStylesTest, CurtainTakesItsPictureSizeAndFadesToItsEnd) {
 TEST_F(MainStylesTest, ContainersOfOneSkinRotateIndependently) {
   auto project = SkinnedProject();
   TSkin& skin = *project->Skins[0];
-  TBanner& red = AddBanner(*project, 0xFFFF0000u, 100000, kBannerOpenUrlEvent, "https://example.org/a");
+  TBanner& red = AddBanner(*project, 0xFFFF0000u, 100000, cmd::kOpenHidden, "https://example.org/a");
   TBanner& green = AddBanner(*project, 0xFF00FF00u, 100000, 0);
   TBanner& blue = AddBanner(*project, 0xFF0000FFu, 100000, cmd::kPause);
   TBanner& yellow = AddBanner(*project, 0xFFFFFF00u, 100000, 0);
@@ -508,7 +508,7 @@ TEST_F(MainStylesTest, ContainersOfOneSkinRotateIndependently) {
 
 TEST_F(MainStylesTest, BannersRotateInTheStripOfAnOrdinaryWindow) {
   auto project = MakeProject(1);
-  TBanner& big = AddBanner(*project, 0xFFFF0000u, 100000, kBannerOpenUrlEvent, "https://example.org", 300, 60);
+  TBanner& big = AddBanner(*project, 0xFFFF0000u, 100000, cmd::kOpenHidden, "https://example.org", 300, 60);
   AddBanner(*project, 0xFF00FF00u, 100000, 0, "", 200, 40);
   (void)big;
   TfrmMain& w = Open(SaveProject(*project));

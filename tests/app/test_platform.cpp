@@ -803,6 +803,15 @@ TEST(QtPlatform, Windows1252Conversion) {
   EXPECT_EQ(FromCp1252("\x80\x9F\xE9").toStdU32String(), std::u32string(U"\u20ac\u0178\u00e9"));
   EXPECT_EQ(ToCp1252(QString::fromUtf8("\u0436\U0001F600!")), std::string("?") + "?!");
   EXPECT_EQ(ToCp1252(QString()), "");
+  // The caller learns what was lost, also of text that is not even valid UTF-16.
+  std::size_t replaced = 99;
+  EXPECT_EQ(ToCp1252(QString::fromUtf8("\u0436\U0001F600!\u00e9"), &replaced), std::string("?") + "?!\xE9");
+  EXPECT_EQ(replaced, 2u);
+  const QChar unpaired[] = {QChar(char16_t(0xD800)), QChar(u'a'), QChar(char16_t(0xDC00))};
+  EXPECT_EQ(ToCp1252(QString(unpaired, 3), &replaced), "?a?");
+  EXPECT_EQ(replaced, 2u);
+  EXPECT_EQ(ToCp1252(QStringLiteral("why?"), &replaced), "why?");
+  EXPECT_EQ(replaced, 0u);
 }
 
 TEST(QtPlatform, InstallsEverythingAndRestoresThePrevious) {

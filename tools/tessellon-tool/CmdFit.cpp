@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "core/Bitmap32.h"
+#include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawCreator.h"
 
 namespace tessellon::tool {
@@ -27,7 +28,7 @@ int RunFit(const std::vector<std::string>& Args) {
     const std::string& v = Args[++i];
     if (a == "--library") library = v;
     else if (a == "--size") size = v;
-    else band = ParseInt(v, 0, 5, "band");
+    else band = ParseInt(v, 0, kDifficultyCount - 1, "band");
   }
   if (library.empty() || size.empty() || band < 0) throw UsageError{"--library, --size and --band are needed"};
   const auto x = size.find('x');

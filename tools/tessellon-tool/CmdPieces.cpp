@@ -13,6 +13,7 @@
 #include "Json.h"
 #include "core/ImageCodecs.h"
 #include "core/Streams.h"
+#include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
 
@@ -52,7 +53,7 @@ int RunPieces(const std::vector<std::string>& Args) {
     if (a == "--library") library = v;
     else if (a == "--picture") pictureFile = v;
     else if (a == "-o") output = v;
-    else if (a == "--band") band = ParseNumber(v, 0, 5, "band");
+    else if (a == "--band") band = ParseNumber(v, 0, kDifficultyCount - 1, "band");
     else if (a == "--edge-shade") edgeShade = ParseNumber(v, 0, 10, "edge shade");
     else {
       seed = ParseNumber<std::uint32_t>(v, 0, 0xFFFFFFFFu, "seed");

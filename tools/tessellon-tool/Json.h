@@ -9,7 +9,6 @@
 
 namespace tessellon::tool {
 
-std::string Cp1252ToUtf8(std::string_view Text);
 std::string HexOf(const std::uint8_t* Data, std::size_t Size);
 
 class JsonWriter {

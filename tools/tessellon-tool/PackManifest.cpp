@@ -13,37 +13,20 @@
 #include <set>
 
 #include "core/ImageCodecs.h"
+#include "core/Windows1252.h"
 #include "data/TBanners.h"
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
+#include "data/uScriptCommands.h"
+#include "data/uWindowStyles.h"
 #include "gui/uVnDefaultTheme.h"
 #include "gui/uVnThemeBitmap.h"
 #include "services/uVnConfig.h"
+#include "sound/uVnSoundEvents.h"
 
 namespace tessellon::tool {
 
 using json = nlohmann::json;
-
-const std::vector<TCommandName>& CommandNames() {
-  static const std::vector<TCommandName> names = {
-      {"None", -1},           {"OpenGame", 1},         {"SaveGame", 2},         {"Exit", 3},
-      {"Help", 4},            {"About", 5},            {"Preview", 6},          {"Solve", 7},
-      {"Sound", 8},           {"SelectSkin", 9},       {"PlaceOnePiece", 10},   {"OpenDocumentHidden", 11},
-      {"HighScores", 12},     {"ShowPage", 13},        {"PlayPicture", 14},     {"NewGame", 15},
-      {"ExitNoConfirm", 16},  {"OpenDocument", 17},    {"AskPlayAgain", 18},    {"SolveNoConfirm", 19},
-      {"ShowPicture", 20},    {"SavePicture", 21},     {"MakeExecutable", 22},  {"ChangeDifficulty", 23},
-      {"Pause", 24},          {"MarkAll", 25},         {"ClearMarks", 26},      {"GuideImage", 27},
-      {"EdgePiecesOnly", 28},
-  };
-  return names;
-}
-
-const std::vector<TSoundRoleName>& SoundRoleNames() {
-  // The groups the game looks a sound up in for each of its sound events.
-  static const std::vector<TSoundRoleName> roles = {{"Music", 0}, {"PickUp", 9},  {"Turn", 8}, {"Join", 7},
-                                                    {"Preview", 3}, {"TimeOut", 5}, {"Win", 6}};
-  return roles;
-}
 
 bool ParseHtmlColor(std::string_view Text, std::int32_t& Color) {
   if (Text.size() != 7 || Text[0] != '#') return false;
@@ -58,38 +41,6 @@ bool ParseHtmlColor(std::string_view Text, std::int32_t& Color) {
     rgb = rgb << 4 | d;
   }
   Color = static_cast<std::int32_t>((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16));
-  return true;
-}
-
-bool Utf8ToCp1252(std::string_view Text, std::string& Out) {
-  static const char16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-  Out.clear();
-  for (std::size_t i = 0; i < Text.size();) {
-    const auto b = static_cast<unsigned char>(Text[i]);
-    char32_t c;
-    std::size_t n;
-    if (b < 0x80) { c = b; n = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
-    else return false;
-    if (i + n > Text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<unsigned char>(Text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = c << 6 | (t & 0x3F);
-    }
-    i += n;
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      Out += static_cast<char>(c);
-      continue;
-    }
-    const auto high = std::find(std::begin(kHigh), std::end(kHigh), c);
-    if (c == 0 || high == std::end(kHigh)) return false;
-    Out += static_cast<char>(0x80 + (high - std::begin(kHigh)));
-  }
   return true;
 }
 
@@ -110,6 +61,15 @@ struct TContext {
 }
 
 std::string Index(const std::string& Path, std::size_t I) { return Path + "[" + std::to_string(I) + "]"; }
+
+// "a, b or c": the text of each entry of a table, for a message that lists what may be given.
+template <class Table, class TextOf>
+std::string Choices(const Table& Entries, TextOf Text) {
+  std::string out;
+  for (std::size_t i = 0; i < std::size(Entries); ++i)
+    out += (i == 0 ? "" : i + 1 == std::size(Entries) ? " or " : ", ") + Text(Entries[i]);
+  return out;
+}
 
 const char* TypeName(const json& V) {
   switch (V.type()) {
@@ -174,10 +134,10 @@ public:
   }
   std::string TextOf(const json& V, const std::string& P) const {
     if (!V.is_string()) Fail(FC, P, std::string("must be a string, not ") + TypeName(V));
-    std::string out;
-    if (!Utf8ToCp1252(V.get_ref<const std::string&>(), out))
+    TCp1252Text text = Utf8ToCp1252(V.get_ref<const std::string&>());
+    if (text.Replaced != 0)
       Fail(FC, P, "holds a character that the game's single-byte text (Windows-1252) cannot show");
-    return out;
+    return std::move(text.Bytes);
   }
   const json& Array(const char* Key) const {
     const json* v = Find(Key);
@@ -203,11 +163,10 @@ public:
   }
   std::int32_t CommandOf(const json& V, const std::string& P) const {
     if (V.is_string()) {
-      for (const TCommandName& c : CommandNames())
-        if (V.get_ref<const std::string&>() == c.Name) return c.ID;
+      if (const TScriptCommandName* c = FindScriptCommand(V.get_ref<const std::string&>())) return c->ID;
       Fail(FC, P, "unknown command \"" + V.get<std::string>() + "\" (see the command table)");
     }
-    return static_cast<std::int32_t>(IntOf(V, P, -1, 28));
+    return static_cast<std::int32_t>(IntOf(V, P, cmd::kNone, cmd::kLast));
   }
 
 private:
@@ -255,9 +214,9 @@ TFile ReadFile(const TObj& O, const char* Key) {
 
 // The name a media entry gets when the manifest gives none: its file's name.
 std::string DefaultName(const TObj& O, const TFile& F) {
-  std::string out;
-  if (!Utf8ToCp1252(F.BaseName, out)) Fail(O.Context(), O.Sub("Name"), "the file name cannot be a name; give a Name");
-  return out;
+  TCp1252Text name = Utf8ToCp1252(F.BaseName);
+  if (name.Replaced != 0) Fail(O.Context(), O.Sub("Name"), "the file name cannot be a name; give a Name");
+  return std::move(name.Bytes);
 }
 
 Bitmap32 DecodePicture(const TObj& O, const char* Key, const TFile& F, TImageFormat* Format = nullptr) {
@@ -338,7 +297,7 @@ void ReadScriptValue(const TContext& C, const json& V, const std::string& Path, 
     return;
   }
   TObj o(C, V, Path, {"ID", "Parameters"});
-  Script.SetID(o.Command("ID", -1));
+  Script.SetID(o.Command("ID", cmd::kNone));
   const json& params = o.Array("Parameters");
   for (std::size_t i = 0; i < params.size(); ++i) {
     const json& p = params[i];
@@ -402,7 +361,7 @@ void ReadMenus(TJigsawProject2& P, const TContext& C, const json& List, const st
       if (e.get<std::string>() != "-") Fail(C, path, "a menu entry given as a string must be \"-\" (a separator)");
       // At the top level a separator belongs where the entry before it does.
       const int placement = ParentPlacement >= 0 ? ParentPlacement : Into.empty() ? 0 : Into.back()->Placement;
-      TMenuExRec& sep = P.NewMenuEntry("", "-", Into, static_cast<std::uint8_t>(placement), -1, ParentID, true);
+      TMenuExRec& sep = P.NewMenuEntry("", "-", Into, static_cast<std::uint8_t>(placement), cmd::kNone, ParentID, true);
       while (Given.count(sep.ID)) sep.ID = P.FreshMenuID();
       continue;
     }
@@ -413,7 +372,7 @@ void ReadMenus(TJigsawProject2& P, const TContext& C, const json& List, const st
     int placement = static_cast<int>(o.Int("Placement", 0, 1, ParentPlacement < 0 ? 0 : ParentPlacement));
     if (ParentPlacement >= 0 && placement != ParentPlacement)
       Fail(C, o.Sub("Placement"), "must equal the parent's placement (" + std::to_string(ParentPlacement) + ")");
-    TMenuExRec& entry = P.NewMenuEntry(name, caption, Into, static_cast<std::uint8_t>(placement), -1, ParentID,
+    TMenuExRec& entry = P.NewMenuEntry(name, caption, Into, static_cast<std::uint8_t>(placement), cmd::kNone, ParentID,
                                        o.Flag("Visible", 1) != 0);
     if (const json* id = o.Find("ID")) entry.ID = static_cast<std::int32_t>(id->get<std::int64_t>());
     else while (Given.count(entry.ID)) entry.ID = P.FreshMenuID();
@@ -481,10 +440,11 @@ void ReadSounds(TJigsawProject2& P, const TObj& Top) {
         const std::string rp = r->is_array() ? Index(o.Sub("Role"), k) : o.Sub("Role");
         if (!roles[k].is_string()) Fail(C, rp, std::string("must be a role name, not ") + TypeName(roles[k]));
         const std::string& name = roles[k].get_ref<const std::string&>();
-        const auto role = std::find_if(SoundRoleNames().begin(), SoundRoleNames().end(),
-                                       [&](const TSoundRoleName& n) { return name == n.Name; });
-        if (role == SoundRoleNames().end())
-          Fail(C, rp, "unknown role \"" + name + "\" (Music, PickUp, Turn, Join, Preview, TimeOut or Win)");
+        const TSoundRole* role = FindSoundRole(name);
+        if (!role) {
+          const std::string names = Choices(kSoundRoles, [](const TSoundRole& n) { return std::string(n.Name); });
+          Fail(C, rp, "unknown role \"" + name + "\" (" + names + ")");
+        }
         if (roleTaken.count(role->Group)) Fail(C, rp, "role " + name + " is already given to " + roleTaken[role->Group]);
         roleTaken[role->Group] = o.Path();
         P.IdGroups[role->Group].Values = {id};
@@ -577,7 +537,7 @@ void ReadSkinButtons(TJigsawProject2& P, const TObj& Top, std::set<std::int32_t>
     b.ID = EntryID(o, used, given);
     b.Left = static_cast<std::int32_t>(o.Int("Left", -32768, 32767, 0));
     b.Top = static_cast<std::int32_t>(o.Int("Top", -32768, 32767, 0));
-    b.Command = o.Command("Command", -1);
+    b.Command = o.Command("Command", cmd::kNone);
     const std::pair<const char*, std::vector<std::uint8_t>*> images[] = {
         {"Image", &b.Image}, {"UpImage", &b.UpImage}, {"DownImage", &b.DownImage}, {"ExtraImage", &b.ExtraImage}};
     for (const auto& [key, bytes] : images) {
@@ -723,7 +683,7 @@ void ReadBanners(TJigsawProject2& P, const TObj& Top, const std::set<std::int32_
     b.SetTop(static_cast<std::int32_t>(o.Int("Top", -32768, 32767, 0)));
     b.SetInterval(static_cast<std::int32_t>(o.Int("Interval", 0, INT32_MAX, 5000)));
     b.SetURL(o.Text("URL", ""));
-    // After the URL: command 11 takes it as its parameter.
+    // After the URL: OpenDocumentHidden takes it as its parameter.
     b.SetEventID(o.Command("EventID", 0));
     b.Decode();
     bannerIDs.insert(b.ID());
@@ -899,8 +859,11 @@ void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
   }
 
   const std::int64_t style = top.Int("WindowStyle", 0, 32767, P.WindowStyle);
-  static const std::set<std::int64_t> styles = {0, 15, 19, 20, 21, 49, 50};
-  if (!styles.count(style)) Fail(C, "WindowStyle", std::to_string(style) + " is not a window style (0, 15, 19, 20, 21, 49 or 50)");
+  if (!IsWindowStyle(style)) {
+    const std::string styles =
+        Choices(kWindowStyles, [](const TWindowStyleInfo& s) { return std::to_string(s.Style); });
+    Fail(C, "WindowStyle", std::to_string(style) + " is not a window style (" + styles + ")");
+  }
   P.WindowStyle = static_cast<std::int16_t>(style);
   P.PlayAreaLeft = static_cast<std::int32_t>(top.Int("PlayAreaLeft", 0, 32767, 0));
   P.PlayAreaTop = static_cast<std::int32_t>(top.Int("PlayAreaTop", 0, 32767, 0));
@@ -914,7 +877,9 @@ void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
     if (index >= static_cast<std::int64_t>(P.Skins.size())) Fail(C, "SkinIndex", std::to_string(index) + " is not the index of a skin in Skins");
     P.SkinIndex = P.CurrentSkin = static_cast<std::int32_t>(index);
   }
-  if (P.WindowStyle == 19 && P.Skins.empty()) Fail(C, "WindowStyle", "the skinned window style 19 needs at least one skin in Skins");
+  if (P.WindowStyle == wsSkinned && P.Skins.empty())
+    Fail(C, "WindowStyle",
+         "the skinned window style " + std::to_string(wsSkinned) + " needs at least one skin in Skins");
   ReadSkinButtonActions(P, top, buttonIDs);
   ReadTimeDisplays(P, top, skinIDs);
   ReadBanners(P, top, skinIDs);

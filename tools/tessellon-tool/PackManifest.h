@@ -25,25 +25,8 @@ public:
 // not give are drawn from StandardFunc(), which the caller may seed for a repeatable result.
 void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& Project);
 
-// The command names a manifest may use instead of a command identifier ("NewGame" for 15, ...).
-struct TCommandName {
-  const char* Name;
-  std::int32_t ID;
-};
-const std::vector<TCommandName>& CommandNames();
-
-// The sound roles, in the order of the documentation, with the ID group each is written to.
-struct TSoundRoleName {
-  const char* Name;
-  std::size_t Group;
-};
-const std::vector<TSoundRoleName>& SoundRoleNames();
-
 // "#RRGGBB" as a Windows colour value (0x00BBGGRR); false when Text is not of that form.
 bool ParseHtmlColor(std::string_view Text, std::int32_t& Color);
-
-// UTF-8 as Windows-1252; false when the text holds a character that has no Windows-1252 byte.
-bool Utf8ToCp1252(std::string_view Text, std::string& Out);
 
 // --- Windows icon files --------------------------------------------------------------------------
 // An icon file of the given square pictures: PNG entries for sides of 256 and more, 32-bit DIB

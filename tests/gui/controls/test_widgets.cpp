@@ -107,20 +107,20 @@ TEST_F(TWidgetFixture, EscapeOnTheActiveFormSendsTheCloseCommand) {
   TVnGUIForm* box = TVnGUIObject::Create<TVnGUIForm>(*Root);
   box->SetApplication(&app);
   box->SetCaption("Confirm");
-  Root->DispatchKey(vnkey::kEscape, vnkey::kChar, 0);  // a typed character 27 is not the key
-  Root->DispatchKey(13, vnkey::kKeyDown, 0);
+  Root->DispatchKey(vkEscape, vnkey::kChar, 0);  // a typed character 27 is not the key
+  Root->DispatchKey(vkReturn, vnkey::kKeyDown, 0);
   EXPECT_TRUE(app.Messages.empty());
-  Root->DispatchKey(vnkey::kEscape, vnkey::kKeyDown, 0);
+  Root->DispatchKey(vkEscape, vnkey::kKeyDown, 0);
   EXPECT_EQ(app.Messages, (std::vector<TMessage>{{1024, 16, 0}}));
   // Not active: the key does not reach it.
   TVnGUIObject::Create<TVnGUIControl>(*Root);
   Root->SetActiveIndex(1);
-  Root->DispatchKey(vnkey::kEscape, vnkey::kKeyDown, 0);
+  Root->DispatchKey(vkEscape, vnkey::kKeyDown, 0);
   EXPECT_EQ(app.Messages.size(), 1u);
   // Without an application the command goes nowhere.
   box->SetApplication(nullptr);
   Root->SetActiveIndex(0);
-  Root->DispatchKey(vnkey::kEscape, vnkey::kKeyDown, 0);
+  Root->DispatchKey(vkEscape, vnkey::kKeyDown, 0);
   EXPECT_EQ(app.Messages.size(), 1u);
 }
 

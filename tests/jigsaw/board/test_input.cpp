@@ -82,14 +82,19 @@ TEST_F(BoardTest, KeysMarkAllClearAndAskToClose) {
     std::uint8_t Shift;
     int Marked;
   };
-  const TCase cases[] = {{65, 0, 9}, {68, 0, 0}, {97, vnmouse::kCtrl, 9}, {100, vnmouse::kCtrl, 0}, {97, 0, 0}};
+  // A marks all, D clears; the keypad's 1 and 4 do the same with Ctrl only.
+  const TCase cases[] = {{vkA, 0, 9},
+                         {vkD, 0, 0},
+                         {vkNumpad1, vnmouse::kCtrl, 9},
+                         {vkNumpad4, vnmouse::kCtrl, 0},
+                         {vkNumpad1, 0, 0}};
   for (const TCase& t : cases) {
     Board->KeyAction(t.Key, vnkey::kKeyDown, t.Shift);
-    EXPECT_EQ(Board->CountWhere(&TPiece::Marked), t.Marked) << t.Key;  // plain 'a' changes nothing
+    EXPECT_EQ(Board->CountWhere(&TPiece::Marked), t.Marked) << t.Key;
   }
-  Board->KeyAction(27, vnkey::kKeyDown, 0);
+  Board->KeyAction(vkEscape, vnkey::kKeyDown, 0);
   EXPECT_EQ(App.Count(16, 27), 1);
-  Board->KeyAction(27, vnkey::kChar, 0);
+  Board->KeyAction(vkEscape, vnkey::kChar, 0);
   EXPECT_EQ(App.Count(16, 27), 1);
 }
 

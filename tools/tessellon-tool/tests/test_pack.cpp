@@ -14,8 +14,10 @@
 
 #include "PackManifest.h"
 #include "core/ImageCodecs.h"
+#include "core/Windows1252.h"
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
+#include "data/uScriptCommands.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
 
@@ -100,17 +102,16 @@ std::int32_t AsColor(const json& V) {
 
 int CommandID(const json& V) {
   if (V.is_number()) return V.get<int>();
-  for (const TCommandName& c : CommandNames())
-    if (V.get<std::string>() == c.Name) return c.ID;
+  if (const TScriptCommandName* c = FindScriptCommand(V.get<std::string>())) return c->ID;
   ADD_FAILURE() << "unknown command " << V;
   return -2;
 }
 
 // The single-byte text the project stores.
 std::string CpBytes(const std::string& Utf8) {
-  std::string out;
-  EXPECT_TRUE(Utf8ToCp1252(Utf8, out));
-  return out;
+  const TCp1252Text text = Utf8ToCp1252(Utf8);
+  EXPECT_EQ(text.Replaced, 0u) << Utf8;
+  return text.Bytes;
 }
 
 // Dump shows stored text as UTF-8 again, so a round trip gives back the manifest's text.
@@ -625,7 +626,7 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
       {R"({"EdgeShade": 8})", "EdgeShade: 8 is out of range"},
       {R"({"PiecesMin": 60, "PiecesMax": 50})", "PiecesMin: is larger than PiecesMax"},
       {R"({"TimeLimited": true})", "TimeLimit: a TimeLimited game needs"},
-      {R"({"WindowStyle": 17})", "WindowStyle: 17 is not a window style"},
+      {R"({"WindowStyle": 17})", "WindowStyle: 17 is not a window style (0, 15, 19, 20, 21, 49 or 50)"},
       {R"({"Options": ["Fast"]})", "Options[0]: unknown option"},
       {R"({"Pictures": [{"File": "p.jpg"}, {"File": "p.jpg"}, {"File": "missing.jpg"}]})", "Pictures[2].File: file not found"},
       {R"({"Pictures": [{"File": "bad.jpg"}]})", "Pictures[0].File: "},
@@ -640,7 +641,7 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
       {R"({"Sounds": [{"File": "s.ogg"}]})", "Sounds[0].File: "},
       {R"({"Sounds": [{"File": "p.wav"}]})", "Sounds[0].File: "},
       {R"({"Sounds": [{"File": "s.wav", "Role": "Music"}, {"File": "s.wav", "Role": "Music"}]})", "Sounds[1].Role: role Music"},
-      {R"({"Sounds": [{"File": "s.wav", "Role": "Boom"}]})", "Sounds[0].Role: unknown role"},
+      {R"({"Sounds": [{"File": "s.wav", "Role": "Boom"}]})", "Sounds[0].Role: unknown role \"Boom\" (Music, PickUp, Turn, Join, Preview, TimeOut or Win)"},
       {R"({"Icon": "p.jpg"})", "Icon: "},
       {R"({"ThemeBitmaps": "p.jpg"})", "ThemeBitmaps: "},
       {R"({"Menus": [{"Caption": "G", "Children": [{"Caption": "x", "Script": "Jump"}]}]})", "Menus[0].Children[0].Script: unknown command"},
