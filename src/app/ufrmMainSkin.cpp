@@ -254,7 +254,7 @@ void TfrmMain::CreateSkinButtons(const TSkin& Skin) {
           QMetaObject::invokeMethod(
               this,
               [this, button, script, command] {
-                if (FDestroyed) return;
+                if (Destroyed()) return;
                 switch (command) {
                   case cmd::kOpenSaved: tbxOpenFromProjectClick(); break;
                   case cmd::kSelectSkin: SelectSkin(); break;
@@ -491,7 +491,7 @@ void TfrmMain::BannerSwitched(TBannerSwitcher* Switcher) {
     QMetaObject::invokeMethod(
         this,
         [this, script, image] {
-          if (FDestroyed) return;
+          if (Destroyed()) return;
           script->SetActualSender(image ? static_cast<TObject*>(image.data()) : nullptr);
           script->Execute();
           script->SetActualSender(nullptr);
@@ -507,7 +507,7 @@ void TfrmMain::BannerSwitched(TBannerSwitcher* Switcher) {
 // --- Choosing a skin ----------------------------------------------------------------------------------
 
 void TfrmMain::SelectSkin() {
-  if (!FProject || FDestroyed) return;
+  if (!FProject || Destroyed()) return;
   // Only a running game is paused (and resumed): a finished game stays finished.
   const bool wasRunning = Running();
   if (wasRunning) FApplication->Pause();
@@ -515,7 +515,7 @@ void TfrmMain::SelectSkin() {
   dialog.SetProject(FProject.get(), FProject->SkinIndex);
   const int result = ExecModal(dialog);
   const int index = dialog.SkinIndex();
-  if (!FDestroyed && result == QDialog::Accepted && index != FSkinIndex && index >= 0 &&
+  if (!Destroyed() && result == QDialog::Accepted && index != FSkinIndex && index >= 0 &&
       static_cast<std::size_t>(index) < FProject->Skins.size()) {
     FSkinIndex = index;
     FProject->CurrentSkin = index;
@@ -524,7 +524,7 @@ void TfrmMain::SelectSkin() {
     FitGameToPlayArea();
     CentreOnScreen();
   }
-  if (wasRunning && !FDestroyed) FApplication->Resume();
+  if (wasRunning && !Destroyed()) FApplication->Resume();
 }
 
 void TfrmMain::FitGameToPlayArea() {
