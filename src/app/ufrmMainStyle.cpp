@@ -43,6 +43,8 @@ QMenu::item:disabled { color: #9a9a9a; }
 QMenu::separator { height: 1px; background: #dadada; margin: 4px 8px; }
 QMenu::indicator { width: 13px; height: 13px; left: 6px; }
 QStatusBar { background: #f3f3f3; color: #303030; border-top: 1px solid #d6d6d6; }
+QWidget#pnlBanner { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fafafa, stop:1 #e2e2e2);
+  border-bottom: 1px solid #cfcfcf; }
 QStatusBar QLabel { padding: 1px 8px; border-right: 1px solid #d0d0d0; }
 QStatusBar::item { border: none; }
 )";
@@ -62,6 +64,8 @@ QMenu::indicator { width: 13px; height: 13px; left: 8px; }
 QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f3440, stop:1 #22262e);
   color: #d8dee9; border-top: 1px solid #e07b39; }
 QStatusBar QLabel { color: #d8dee9; padding: 1px 10px; border-right: 1px solid #454c5a; }
+QWidget#pnlBanner { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #353b48, stop:1 #1e2129);
+  border-bottom: 1px solid #e07b39; }
 QStatusBar::item { border: none; }
 )";
 
@@ -85,6 +89,8 @@ QStatusBar { background: qlineargradient(spread:repeat, x1:0, y1:0, x2:0, y2:0.2
   stop:0 #e9f1fb, stop:0.5 #e9f1fb, stop:0.51 #d3e2f4, stop:1 #d3e2f4);
   color: #14325c; border-top: 2px solid #2f6db5; }
 QStatusBar QLabel { color: #14325c; padding: 1px 8px; border-right: 1px solid #9dbbe0; }
+QWidget#pnlBanner { background: qlineargradient(spread:repeat, x1:0, y1:0, x2:0, y2:0.18,
+  stop:0 #e9f1fb, stop:0.5 #e9f1fb, stop:0.51 #d3e2f4, stop:1 #d3e2f4); border-bottom: 2px solid #2f6db5; }
 QStatusBar::item { border: none; }
 )";
 

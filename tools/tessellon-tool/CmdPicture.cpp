@@ -1,10 +1,12 @@
-// picture: draws one of our own pictures for the default puzzles and writes it as JPEG, PNG or BMP
-// (chosen by the output's extension).
+// picture: draws one of our own pictures (a puzzle, or a window skin, image button or banner) and
+// writes it as JPEG, PNG or BMP (chosen by the output's extension).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <stdexcept>
 
 #include "Commands.h"
 #include "Json.h"
@@ -36,21 +38,50 @@ std::string LowerExtension(const std::string& Name) {
   return ext;
 }
 
+// LEFT,TOP,WIDTH,HEIGHT with a width and a height above 0.
+ArtRect ParseRect(const std::string& Text) {
+  ArtRect r;
+  int* const parts[] = {&r.Left, &r.Top, &r.Width, &r.Height};
+  const char* p = Text.data();
+  const char* const end = Text.data() + Text.size();
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [next, ec] = std::from_chars(p, end, *parts[i]);
+    const bool last = i == 3;
+    if (ec != std::errc() || next == p || (last ? next != end : next == end || *next != ','))
+      throw UsageError{"bad rectangle " + Text + " (expected LEFT,TOP,WIDTH,HEIGHT)"};
+    p = next + 1;
+  }
+  if (r.Empty()) throw UsageError{"bad rectangle " + Text + " (width and height must be above 0)"};
+  return r;
+}
+
 int RunPicture(const std::vector<std::string>& Args) {
   std::string kind, size, output;
   std::uint32_t seed = 0;
+  ArtOptions options;
   for (std::size_t i = 0; i < Args.size(); ++i) {
     const std::string& a = Args[i];
     if (a == "--list") {
       for (const auto& k : PictureKinds()) std::cout << k << '\n';
       return 0;
     }
-    if (a != "--kind" && a != "--size" && a != "--seed" && a != "-o") throw UsageError{"unknown argument " + a};
+    static const char* const kValued[] = {"--kind", "--size", "--seed",  "-o",     "--text", "--action",
+                                          "--variant", "--glyph", "--area", "--clock", "--button", "--box"};
+    if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
+      throw UsageError{"unknown argument " + a};
     if (i + 1 >= Args.size()) throw UsageError{a + " needs a value"};
     const std::string& v = Args[++i];
     if (a == "--kind") kind = v;
     else if (a == "--size") size = v;
     else if (a == "-o") output = v;
+    else if (a == "--text") options.Text = v;
+    else if (a == "--action") options.Action = v;
+    else if (a == "--variant") options.Variant = v;
+    else if (a == "--glyph") options.Glyph = v;
+    else if (a == "--area") options.Area = ParseRect(v);
+    else if (a == "--clock") options.Clock = ParseRect(v);
+    else if (a == "--button") options.Buttons.push_back(ParseRect(v));
+    else if (a == "--box") options.Boxes.push_back(ParseRect(v));
     else {
       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
       if (v.empty() || ec != std::errc() || end != v.data() + v.size()) throw UsageError{"bad seed " + v};
@@ -68,7 +99,12 @@ int RunPicture(const std::vector<std::string>& Args) {
   if (ext != ".jpg" && ext != ".jpeg" && ext != ".png" && ext != ".bmp")
     throw UsageError{"unknown output type for " + output + " (use .jpg, .jpeg, .png or .bmp)"};
 
-  const Bitmap32 picture = DrawPicture(kind, w, h, seed);
+  Bitmap32 picture;
+  try {
+    picture = DrawPicture(kind, w, h, seed, options);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError{e.what()};  // the options do not fit the kind or the size
+  }
   const std::vector<std::uint8_t> bytes = ext == ".png"   ? EncodePng(picture)
                                           : ext == ".bmp" ? EncodeBmp(picture, TBmpFormat::bf24)
                                                           : EncodeJpeg(picture, kJpegQuality);
@@ -84,7 +120,11 @@ int RunPicture(const std::vector<std::string>& Args) {
   return 0;
 }
 
-const RegisterCommand kPicture{{"picture", "--kind KIND --size WxH [--seed N] -o OUT.jpg|.png|.bmp | --list", RunPicture}};
+const RegisterCommand kPicture{{"picture",
+                                "--kind KIND --size WxH [--seed N] [--text WORDS] [--action WORDS] "
+                                "[--variant normal|hover|pressed] [--glyph NAME] [--area L,T,W,H] [--clock L,T,W,H] "
+                                "[--button L,T,W,H]... [--box L,T,W,H]... -o OUT.jpg|.png|.bmp | --list",
+                                RunPicture}};
 
 }  // namespace
 }  // namespace tessellon::tool

@@ -294,11 +294,19 @@ Bitmap32 DrawLinen(int W, int H, std::uint32_t Seed) {
 
 }  // namespace art
 
-std::vector<std::string> PictureKinds() {
+std::vector<std::string> PuzzleKinds() {
   return {"sunset-lake", "balloons", "stained-glass", "mandala", "fractal", "quilt", "linen"};
 }
 
-Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32_t Seed) {
+std::vector<std::string> WindowKinds() { return {"skin", "button", "banner"}; }
+
+std::vector<std::string> PictureKinds() {
+  std::vector<std::string> kinds = PuzzleKinds();
+  for (std::string& k : WindowKinds()) kinds.push_back(std::move(k));
+  return kinds;
+}
+
+Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32_t Seed, const ArtOptions& Options) {
   if (Width < kMinPictureSide || Height < kMinPictureSide || Width > kMaxPictureSide || Height > kMaxPictureSide)
     throw std::invalid_argument("picture size " + std::to_string(Width) + "x" + std::to_string(Height) +
                                 " is outside " + std::to_string(kMinPictureSide) + ".." +
@@ -310,6 +318,9 @@ Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32
   if (Kind == "fractal") return art::DrawFractal(Width, Height, Seed);
   if (Kind == "quilt") return art::DrawQuilt(Width, Height, Seed);
   if (Kind == "linen") return art::DrawLinen(Width, Height, Seed);
+  if (Kind == "skin") return art::DrawSkin(Width, Height, Seed, Options);
+  if (Kind == "button") return art::DrawButton(Width, Height, Seed, Options);
+  if (Kind == "banner") return art::DrawBanner(Width, Height, Seed, Options);
   throw std::invalid_argument("unknown picture kind " + Kind);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Our own pictures for the default puzzles, drawn procedurally from a kind and a seed. Pictures
-// become jigsaw puzzles, so every kind except the calm "linen" keeps colour and detail everywhere.
-// The same kind, size and seed always give the same pixels.
+// Our own pictures, drawn procedurally from a kind and a seed: the puzzles (which keep colour and
+// detail everywhere, except the calm "linen"), and the dressing of a game window: window skins,
+// image buttons and advertising banners. The same kind, size, seed and options always give the
+// same pixels.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -14,11 +15,35 @@ namespace tessellon::tool {
 constexpr int kMinPictureSide = 16;
 constexpr int kMaxPictureSide = 4096;
 
-// The kinds, in the order --list prints them.
+// A rectangle of a skin, in its pixels.
+struct ArtRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+
+// What the window kinds draw besides their seed; the puzzle kinds ignore it.
+struct ArtOptions {
+  std::string Text;                // skin: the title; button: the label; banner: the headline
+  std::string Action;              // banner: the words on its call-to-action badge
+  std::string Variant = "normal";  // button: "normal", "hover" or "pressed"
+  std::string Glyph;               // button: "", "play", "cross", "arrow", "pause" or "question"
+  ArtRect Area;                    // skin: the play area (empty: a centred default)
+  ArtRect Clock;                   // skin: the clock panel (empty: none)
+  std::vector<ArtRect> Buttons;    // skin: the places of the image buttons
+  std::vector<ArtRect> Boxes;      // skin: the banner boxes
+};
+
+// The puzzle kinds, then the window kinds; in the order --list prints them.
 std::vector<std::string> PictureKinds();
-// An opaque picture. Throws std::invalid_argument for an unknown kind or a side outside
-// kMinPictureSide..kMaxPictureSide.
-Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32_t Seed);
+std::vector<std::string> PuzzleKinds();  // sunset-lake ... linen
+std::vector<std::string> WindowKinds();  // skin, button, banner
+
+// Throws std::invalid_argument for an unknown kind, a side outside kMinPictureSide..kMaxPictureSide,
+// or options the kind cannot draw (a skin rectangle off the picture, an unknown button variant or
+// glyph, a letter the lettering does not have). Every kind but the button is opaque. A skin is pure
+// black (0, 0, 0) exactly outside its outline and never inside it.
+Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32_t Seed,
+                     const ArtOptions& Options = {});
 
 // Drawing helpers shared by the PictureArt*.cpp files.
 namespace art {
@@ -122,6 +147,46 @@ Bitmap32 DrawMandala(int W, int H, std::uint32_t Seed);
 Bitmap32 DrawFractal(int W, int H, std::uint32_t Seed);
 Bitmap32 DrawQuilt(int W, int H, std::uint32_t Seed);
 Bitmap32 DrawLinen(int W, int H, std::uint32_t Seed);
+Bitmap32 DrawSkin(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
+Bitmap32 DrawButton(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
+Bitmap32 DrawBanner(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
+
+// Signed distance to a rectangle with rounded corners (negative inside); Cx, Cy its centre, Hx, Hy
+// half its sides.
+inline float RoundBoxDistance(float X, float Y, float Cx, float Cy, float Hx, float Hy, float Radius) {
+  const float qx = std::abs(X - Cx) - (Hx - Radius), qy = std::abs(Y - Cy) - (Hy - Radius);
+  const float ox = qx > 0 ? qx : 0, oy = qy > 0 ? qy : 0;
+  const float inside = qx > qy ? qx : qy;
+  return std::sqrt(ox * ox + oy * oy) + (inside < 0 ? inside : 0) - Radius;
+}
+// The union of two distance fields with a rounded fillet of about K pixels where they meet.
+inline float SmoothUnion(float A, float B, float K) {
+  const float h = Clamp01(0.5f + 0.5f * (B - A) / K);
+  return Lerp(B, A, h) - K * h * (1 - h);
+}
+
+// Capital letters, digits and a little punctuation drawn as strokes with round ends, so words can
+// be written without a font. Lower-case letters are written as capitals.
+class Lettering {
+public:
+  // CapHeight in pixels; Weight the stroke width as a share of it; Slant leans the letters right
+  // (0.2: a fifth of the height). Throws std::invalid_argument for a character it has no strokes for.
+  Lettering(const std::string& Text, float CapHeight, float Weight, float Slant = 0);
+  float Width() const { return FWidth; }  // from the first stroke's left edge to the last one's right
+  float CapHeight() const { return FCap; }
+  // Coverage 0..1 of the pixel at (X, Y), with the text's top-left corner at (Left, Top). Only
+  // pixels near the text need to be asked about: the cost is one distance per stroke.
+  float Coverage(float X, float Y, float Left, float Top) const;
+  // Lays the text at (Left, Top) over B in C, with opacity Alpha.
+  void Draw(Bitmap32& B, float Left, float Top, Rgb C, float Alpha = 1) const;
+
+private:
+  struct Segment {
+    float X1, Y1, X2, Y2;
+  };
+  std::vector<Segment> FSegments;  // pixels, relative to the top-left corner
+  float FWidth = 0, FCap = 0, FHalfStroke = 0;
+};
 
 }  // namespace art
 }  // namespace tessellon::tool

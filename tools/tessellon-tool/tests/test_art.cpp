@@ -18,6 +18,7 @@
 
 using namespace tessellon;
 using namespace tessellon::tool;
+using tessellon::tool::art::Lettering;
 namespace fs = std::filesystem;
 
 namespace {
@@ -88,13 +89,17 @@ BlockStats Blocks(const Bitmap32& B) {
 }  // namespace
 
 TEST(PictureArt, KindsAreTheAdvertisedOnes) {
-  EXPECT_EQ(PictureKinds(), (std::vector<std::string>{"sunset-lake", "balloons", "stained-glass", "mandala", "fractal",
-                                                       "quilt", "linen"}));
+  EXPECT_EQ(PuzzleKinds(), (std::vector<std::string>{"sunset-lake", "balloons", "stained-glass", "mandala", "fractal",
+                                                      "quilt", "linen"}));
+  EXPECT_EQ(WindowKinds(), (std::vector<std::string>{"skin", "button", "banner"}));
+  std::vector<std::string> all = PuzzleKinds();
+  for (const auto& k : WindowKinds()) all.push_back(k);
+  EXPECT_EQ(PictureKinds(), all);
 }
 
 TEST(PictureArt, EveryKindIsDeterministicVariedAndDetailedEverywhere) {
   const std::pair<int, int> sizes[] = {{96, 64}, {161, 97}};
-  for (const std::string& kind : PictureKinds()) {
+  for (const std::string& kind : PuzzleKinds()) {
     for (const auto& [w, h] : sizes) {
       SCOPED_TRACE(kind + " " + std::to_string(w) + "x" + std::to_string(h));
       const Bitmap32 a = DrawPicture(kind, w, h, 7);
@@ -118,7 +123,7 @@ TEST(PictureArt, EveryKindIsDeterministicVariedAndDetailedEverywhere) {
 
 TEST(PictureArt, DetailHoldsForManySeedsAtAPuzzleSize) {
   // The seed picks views, layouts and palettes; none of them may leave a flat region.
-  for (const std::string& kind : PictureKinds()) {
+  for (const std::string& kind : PuzzleKinds()) {
     if (kind == "linen") continue;
     for (std::uint32_t seed = 0; seed < 6; ++seed) {
       SCOPED_TRACE(kind + " seed " + std::to_string(seed));
@@ -134,6 +139,251 @@ TEST(PictureArt, RejectsUnknownKindsAndBadSizes) {
   EXPECT_THROW(DrawPicture("mandala", 15, 64, 1), std::invalid_argument);
   EXPECT_THROW(DrawPicture("mandala", 64, 4097, 1), std::invalid_argument);
   EXPECT_NO_THROW(DrawPicture("linen", 16, 16, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window kinds
+
+namespace {
+
+bool IsBlack(TColor32 C) { return (C & 0x00FFFFFFu) == 0; }
+
+// Pixels of the kind Black (or not) reached from Seeds through 4-neighbours of the same kind.
+std::size_t Reach(const Bitmap32& B, bool Black, std::vector<std::pair<int, int>> Seeds) {
+  std::vector<char> seen(std::size_t(B.Width()) * B.Height(), 0);
+  std::size_t count = 0;
+  while (!Seeds.empty()) {
+    const auto [x, y] = Seeds.back();
+    Seeds.pop_back();
+    if (!B.InBounds(x, y) || IsBlack(B.Pixel(x, y)) != Black) continue;
+    char& s = seen[std::size_t(y) * B.Width() + x];
+    if (s) continue;
+    s = 1;
+    ++count;
+    Seeds.insert(Seeds.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+  return count;
+}
+
+std::size_t CountBlack(const Bitmap32& B, const ArtRect& R) {
+  std::size_t n = 0;
+  for (int y = R.Top; y < R.Top + R.Height; ++y)
+    for (int x = R.Left; x < R.Left + R.Width; ++x) n += IsBlack(B.Pixel(x, y));
+  return n;
+}
+
+double MeanOpaqueLuma(const Bitmap32& B) {
+  double sum = 0;
+  int n = 0;
+  for (int i = 0; i < B.Width() * B.Height(); ++i)
+    if (AlphaComponent(B.Bits()[i]) == 255) {
+      sum += Luma(B.Bits()[i]);
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+ArtOptions ShowcaseLayout() {
+  ArtOptions o;
+  o.Text = "Tessellon";
+  o.Area = {100, 130, 800, 600};
+  o.Clock = {60, 48, 160, 44};
+  o.Buttons = {{780, 48, 160, 44}, {72, 770, 160, 44}, {768, 770, 160, 44}};
+  o.Boxes = {{266, 766, 468, 60}};
+  return o;
+}
+
+ArtOptions SmallLayout(const std::string& Title) {
+  ArtOptions o;
+  o.Text = Title;
+  o.Area = {50, 70, 400, 280};
+  o.Clock = {40, 20, 100, 30};
+  o.Buttons = {{360, 22, 100, 28}};
+  o.Boxes = {{150, 360, 200, 30}};
+  return o;
+}
+
+}  // namespace
+
+TEST(WindowArt, SkinIsBlackExactlyWhereTheWindowIsCut) {
+  ArtOptions titleOnly;
+  titleOnly.Text = "Jigsaw 2";
+  const struct {
+    int W, H;
+    std::uint32_t Seed;
+    ArtOptions Options;
+  } cases[] = {
+      {1000, 870, 24, ShowcaseLayout()},  // walnut
+      {500, 400, 1, SmallLayout("Puzzle")},  // lacquer
+      {500, 400, 2, SmallLayout("")},  // metal, no crest
+      {420, 300, 3, titleOnly},  // a default play area
+      {300, 200, 5, {}},
+      {40, 32, 6, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " seed " + std::to_string(c.Seed));
+    const Bitmap32 skin = DrawPicture("skin", c.W, c.H, c.Seed, c.Options);
+    ASSERT_EQ(skin.Width(), c.W);
+    ASSERT_EQ(skin.Height(), c.H);
+    for (int i = 0; i < c.W * c.H; ++i) ASSERT_EQ(AlphaComponent(skin.Bits()[i]), 255);
+    // The corners are cut: the outline is shaped, not the picture's rectangle.
+    for (const auto& [x, y] : {std::pair{0, 0}, {c.W - 1, 0}, {0, c.H - 1}, {c.W - 1, c.H - 1}})
+      EXPECT_TRUE(IsBlack(skin.Pixel(x, y))) << x << "," << y;
+    // Every black pixel is joined to the border: none makes a hole inside the window...
+    std::vector<std::pair<int, int>> border;
+    std::size_t black = 0, firstInside = 0;
+    for (int i = 0; i < c.W * c.H; ++i) {
+      const int x = i % c.W, y = i / c.W;
+      if (IsBlack(skin.Bits()[i])) ++black;
+      else if (!firstInside) firstInside = std::size_t(i);
+      if (x == 0 || y == 0 || x == c.W - 1 || y == c.H - 1) border.emplace_back(x, y);
+    }
+    EXPECT_EQ(Reach(skin, true, border), black) << "a hole inside the outline";
+    // ...and the window is one piece.
+    const std::size_t inside = std::size_t(c.W) * c.H - black;
+    EXPECT_EQ(Reach(skin, false, {{int(firstInside % c.W), int(firstInside / c.W)}}), inside);
+    EXPECT_GT(inside, std::size_t(c.W) * c.H * 3 / 4);
+    // The places of the play area, the clock, the buttons and the boxes are all on the window.
+    std::vector<ArtRect> places = c.Options.Buttons;
+    places.insert(places.end(), c.Options.Boxes.begin(), c.Options.Boxes.end());
+    if (!c.Options.Area.Empty()) places.push_back(c.Options.Area);
+    if (!c.Options.Clock.Empty()) places.push_back(c.Options.Clock);
+    for (const ArtRect& r : places) EXPECT_EQ(CountBlack(skin, r), 0u) << r.Left << "," << r.Top;
+  }
+  const Bitmap32 a = DrawPicture("skin", 500, 400, 1, SmallLayout("Puzzle"));
+  EXPECT_TRUE(a == DrawPicture("skin", 500, 400, 1, SmallLayout("Puzzle")));
+  EXPECT_FALSE(a == DrawPicture("skin", 500, 400, 2, SmallLayout("Puzzle")));
+  EXPECT_FALSE(a == DrawPicture("skin", 500, 400, 1, SmallLayout("Other")));
+}
+
+TEST(WindowArt, SkinRefusesPlacesOffThePicture) {
+  const ArtRect off[] = {{-1, 10, 50, 50}, {10, -2, 50, 50}, {10, 10, 300, 50}, {10, 180, 50, 30}};
+  for (const ArtRect& r : off) {
+    SCOPED_TRACE(std::to_string(r.Left) + "," + std::to_string(r.Top));
+    ArtOptions area, clock, button, box;
+    area.Area = r;
+    clock.Clock = r;
+    button.Buttons = {r};
+    box.Boxes = {r};
+    for (const ArtOptions* o : {&area, &clock, &button, &box})
+      EXPECT_THROW(DrawPicture("skin", 300, 200, 1, *o), std::invalid_argument);
+  }
+}
+
+TEST(WindowArt, ButtonVariantsKeepTheirShapeAndReactInLight) {
+  for (std::uint32_t seed = 0; seed < 6; ++seed)
+    for (const std::string glyph : {"", "play", "cross", "arrow", "pause", "question"}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " glyph " + glyph);
+      ArtOptions o;
+      o.Glyph = glyph;
+      o.Text = "New game";
+      std::vector<Bitmap32> v;
+      for (const char* variant : {"normal", "hover", "pressed"}) {
+        o.Variant = variant;
+        v.push_back(DrawPicture("button", 150, 44, seed, o));
+        const Bitmap32& b = v.back();
+        ASSERT_EQ(b.Width(), 150);
+        ASSERT_EQ(b.Height(), 44);
+        // Rounded: the corners let the skin show through, the middle does not.
+        EXPECT_LT(AlphaComponent(b.Pixel(0, 0)), 8) << variant;
+        EXPECT_LT(AlphaComponent(b.Pixel(149, 43)), 8) << variant;
+        EXPECT_EQ(AlphaComponent(b.Pixel(75, 22)), 255) << variant;
+      }
+      EXPECT_GT(MeanOpaqueLuma(v[1]), MeanOpaqueLuma(v[0]) + 3) << "hover is not brighter";
+      EXPECT_LT(MeanOpaqueLuma(v[2]), MeanOpaqueLuma(v[0]) - 3) << "pressed is not darker";
+      EXPECT_TRUE(v[0] == DrawPicture("button", 150, 44, seed, [&] { ArtOptions n = o; n.Variant = "normal"; return n; }()));
+    }
+  // The glyphs and the label all show.
+  std::vector<Bitmap32> drawn;
+  for (const std::string glyph : {"none", "play", "cross", "arrow", "pause", "question"}) {
+    ArtOptions o;
+    o.Glyph = glyph;
+    drawn.push_back(DrawPicture("button", 80, 40, 2, o));
+    o.Text = "Go";
+    EXPECT_FALSE(drawn.back() == DrawPicture("button", 80, 40, 2, o)) << glyph;
+  }
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) EXPECT_FALSE(drawn[i] == drawn[j]) << i << " " << j;
+
+  ArtOptions bad;
+  bad.Variant = "shiny";
+  EXPECT_THROW(DrawPicture("button", 80, 40, 1, bad), std::invalid_argument);
+  bad = {};
+  bad.Glyph = "star";
+  EXPECT_THROW(DrawPicture("button", 80, 40, 1, bad), std::invalid_argument);
+  bad = {};
+  bad.Text = "{x}";
+  EXPECT_THROW(DrawPicture("button", 80, 40, 1, bad), std::invalid_argument);
+}
+
+TEST(WindowArt, BannersAreOpaqueLivelyAndKeepTheHeadlineOffTheBadge) {
+  for (std::uint32_t seed = 0; seed < 5; ++seed) {
+    SCOPED_TRACE(seed);
+    ArtOptions o;
+    o.Text = "Make your own puzzles";
+    o.Action = "Learn how";
+    const Bitmap32 b = DrawPicture("banner", 468, 60, seed, o);
+    EXPECT_TRUE(b == DrawPicture("banner", 468, 60, seed, o));
+    EXPECT_FALSE(b == DrawPicture("banner", 468, 60, seed + 1, o));
+    for (int i = 0; i < 468 * 60; ++i) ASSERT_EQ(AlphaComponent(b.Bits()[i]), 255);
+    EXPECT_GT(Blocks(b).MeanSpread, 10.0);
+
+    // However long the headline, it shrinks to stay clear of the badge on the right.
+    ArtOptions shortText = o, longText = o;
+    shortText.Text = "Hi";
+    shortText.Action = longText.Action = "Go";
+    longText.Text = "A headline far too long for any banner of this size, really";
+    const Bitmap32 s = DrawPicture("banner", 468, 60, seed, shortText), l = DrawPicture("banner", 468, 60, seed, longText);
+    EXPECT_FALSE(s == l);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 468 - 72; x < 468; ++x) ASSERT_EQ(s.Pixel(x, y), l.Pixel(x, y)) << x << "," << y;
+  }
+}
+
+TEST(Lettering, EveryCharacterIsDistinctAndStaysInItsBox) {
+  const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!?:-+/'&";
+  const float cap = 24;
+  std::vector<std::vector<float>> masks;
+  for (const char ch : chars) {
+    SCOPED_TRACE(std::string(1, ch));
+    const Lettering l(std::string(1, ch), cap, 0.15f);
+    EXPECT_GT(l.Width(), 0);
+    std::vector<float> mask;
+    float ink = 0;
+    for (int y = -8; y < 40; ++y)
+      for (int x = -8; x < int(l.Width()) + 8; ++x) {
+        const float c = l.Coverage(float(x), float(y), 0, 0);
+        if (c > 0) {
+          EXPECT_GE(x, -1);
+          EXPECT_LE(x, l.Width() + 1);
+          EXPECT_GE(y, -2);
+          EXPECT_LE(y, cap * 1.25f);
+        }
+        if (y >= -2 && y < 32 && x >= -1 && x < 26) mask.push_back(c);
+        ink += c;
+      }
+    EXPECT_GT(ink, 5.f) << "no ink";
+    masks.push_back(std::move(mask));
+  }
+  for (std::size_t i = 0; i < masks.size(); ++i)
+    for (std::size_t j = i + 1; j < masks.size(); ++j) EXPECT_NE(masks[i], masks[j]) << chars[i] << " " << chars[j];
+}
+
+TEST(Lettering, WordsAreLaidOutLeftToRight) {
+  const Lettering upper("PLAY AGAIN", 20, 0.15f), lower("play again", 20, 0.15f);
+  EXPECT_EQ(upper.Width(), lower.Width());
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < int(upper.Width()); ++x) ASSERT_EQ(upper.Coverage(x, y, 0, 0), lower.Coverage(x, y, 0, 0));
+  EXPECT_GT(Lettering("A B", 20, 0.15f).Width(), Lettering("AB", 20, 0.15f).Width() + 6);
+  EXPECT_GT(Lettering("ABC", 20, 0.15f).Width(), Lettering("AB", 20, 0.15f).Width() + 8);
+  EXPECT_GT(Lettering("AB", 20, 0.15f, 0.2f).Width(), Lettering("AB", 20, 0.15f).Width() + 3);  // leaning
+  EXPECT_EQ(Lettering("", 20, 0.15f).Width(), 0);
+  // A tall I: its stroke is solid in the middle and nothing lies beside it.
+  const Lettering i("I", 60, 0.1f);
+  EXPECT_EQ(i.Coverage(2, 30, 0, 0), 1.f);
+  EXPECT_EQ(i.Coverage(16, 30, 0, 0), 0.f);
+  EXPECT_EQ(i.Coverage(2, 30, 20, 0), 0.f);  // moved right by 20
+  for (const std::string bad : {"{", "caf\xE9", "tab\t"}) EXPECT_THROW(Lettering(bad, 20, 0.15f), std::invalid_argument) << bad;
 }
 
 TEST(PictureArt, ToolWritesEachFormatAtTheAskedSize) {
@@ -164,6 +414,43 @@ TEST(PictureArt, ToolWritesEachFormatAtTheAskedSize) {
   }
 }
 
+TEST(ArtTool, WindowKindsTakeTheirOptions) {
+  TTempDir dir;
+  ArtOptions skin;
+  skin.Text = "Hi";
+  skin.Area = {40, 60, 220, 140};
+  skin.Clock = {20, 22, 80, 24};
+  skin.Buttons = {{200, 22, 80, 24}};
+  skin.Boxes = {{100, 212, 100, 20}};
+  const RunResult s = RunTool(dir, "picture --kind skin --size 300x240 --seed 2 --text Hi --area 40,60,220,140 "
+                                   "--clock 20,22,80,24 --button 200,22,80,24 --box 100,212,100,20 -o '" + (dir / "s.png") + "'");
+  ASSERT_EQ(s.Status, 0) << s.Err;
+  auto bytes = ReadBytes(dir / "s.png");
+  EXPECT_TRUE(LoadImageAuto(bytes.data(), bytes.size()) == DrawPicture("skin", 300, 240, 2, skin));
+
+  // A button's PNG keeps its see-through corners.
+  ArtOptions button;
+  button.Text = "Exit";
+  button.Glyph = "cross";
+  button.Variant = "pressed";
+  const RunResult b = RunTool(dir, "picture --kind button --size 120x36 --seed 1 --text Exit --glyph cross "
+                                   "--variant pressed -o '" + (dir / "b.png") + "'");
+  ASSERT_EQ(b.Status, 0) << b.Err;
+  bytes = ReadBytes(dir / "b.png");
+  const Bitmap32 read = LoadImageAuto(bytes.data(), bytes.size());
+  EXPECT_TRUE(read == DrawPicture("button", 120, 36, 1, button));
+  EXPECT_EQ(AlphaComponent(read.Pixel(0, 0)), 0);
+
+  ArtOptions banner;
+  banner.Text = "Play";
+  banner.Action = "Now";
+  const RunResult n = RunTool(dir, "picture --kind banner --size 234x60 --seed 4 --text Play --action Now -o '" +
+                                       (dir / "n.bmp") + "'");
+  ASSERT_EQ(n.Status, 0) << n.Err;
+  bytes = ReadBytes(dir / "n.bmp");
+  EXPECT_TRUE(LoadImageAuto(bytes.data(), bytes.size()) == DrawPicture("banner", 234, 60, 4, banner));
+}
+
 TEST(ArtTool, BadArgumentsFailWithAClearMessage) {
   TTempDir dir;
   const std::string out = " -o '" + (dir / "x.png") + "'";
@@ -178,6 +465,13 @@ TEST(ArtTool, BadArgumentsFailWithAClearMessage) {
       {"picture --kind mandala --size 64x64 -o '" + (dir / "x.gif") + "'", "unknown output type"},
       {"picture --kind mandala" + out, "--kind, --size and -o are needed"},
       {"picture --colour red", "unknown argument --colour"},
+      {"picture --kind skin --size 100x100 --area 1,2,3" + out, "bad rectangle 1,2,3"},
+      {"picture --kind skin --size 100x100 --area 1,2,3,4,5" + out, "bad rectangle 1,2,3,4,5"},
+      {"picture --kind skin --size 100x100 --clock 1,2,0,4" + out, "bad rectangle 1,2,0,4"},
+      {"picture --kind skin --size 100x100 --button 60,60,50,20" + out, "a button 60,60,50,20 lies outside"},
+      {"picture --kind button --size 100x30 --variant shiny" + out, "unknown button variant shiny"},
+      {"picture --kind button --size 100x30 --glyph star" + out, "unknown glyph star"},
+      {"picture --kind banner --size 100x30 --text '{}'" + out, "no letter for the character 0x7B"},
       {"sound --kind boing -o '" + (dir / "x.wav") + "'", "unknown sound kind boing"},
       {"sound --kind win", "--kind and -o are needed"},
       {"tune --seed 1", "no output file given"},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -508,6 +509,57 @@ TEST(Pack, DefaultGameReadsBackAsItsManifestSays) {
   const std::string again = dir / "again.prj";
   ASSERT_EQ(Tool("pack " + Q(folder) + " -o " + Q(again)).Status, 0);
   EXPECT_EQ(ReadBytes(again), ReadBytes(prj));
+}
+
+// The other games the build packs read back as their manifests say, and every place a manifest
+// puts on a skin (play area, buttons, clocks, banner boxes) lies on the window: the skin's picture
+// is drawn for those places, and a place off its outline would be cut away.
+TEST(Pack, BuiltGamesReadBackAndFitTheirSkins) {
+  const std::string built = std::string(TESSELLON_BINARY_DIR) + "/games/";
+  int checked = 0;
+  for (const std::string game : {"showcase", "fullscreen"}) {
+    SCOPED_TRACE(game);
+    // The folder is complete once the build has packed it.
+    if (!fs::exists(built + game + ".prj")) continue;
+    ++checked;
+    TTempDir dir;
+    const std::string folder = built + game;
+    PackAndCompare(folder, dir);
+    const json m = ParseManifest(folder);
+    for (const json& skin : m.value("Skins", json::array())) {
+      const auto bytes = ReadBytes(folder + "/" + skin["Image"].get<std::string>());
+      const Bitmap32 image = LoadImageAuto(bytes.data(), bytes.size());
+      auto onWindow = [&](int Left, int Top, int Width, int Height, const std::string& What) {
+        SCOPED_TRACE(What);
+        ASSERT_GT(Width, 0);
+        ASSERT_GT(Height, 0);
+        ASSERT_TRUE(Left >= 0 && Top >= 0 && Left + Width <= image.Width() && Top + Height <= image.Height());
+        for (int y = Top; y < Top + Height; ++y)
+          for (int x = Left; x < Left + Width; ++x)
+            ASSERT_NE(image.Pixel(x, y) & 0x00FFFFFFu, 0u) << "cut away at " << x << "," << y;
+      };
+      onWindow(skin["AreaLeft"], skin["AreaTop"], skin["AreaWidth"], skin["AreaHeight"], "the play area");
+      for (const json& button : m["SkinButtons"]) {
+        if (!std::count(skin["ButtonIDs"].begin(), skin["ButtonIDs"].end(), button["ID"])) continue;
+        const auto picture = ReadBytes(folder + "/" + button["Image"].get<std::string>());
+        const TImageSize size = ReadImageSize(picture.data(), picture.size());
+        onWindow(button["Left"], button["Top"], size.Width, size.Height, "button " + button["Image"].get<std::string>());
+      }
+      for (const json& clock : m.value("TimeDisplays", json::array()))
+        if (clock["SkinID"] == skin["ID"]) onWindow(clock["Left"], clock["Top"], clock["Width"], clock["Height"], "a clock");
+      for (const json& box : m.value("BannerContainers", json::array())) {
+        if (box["SkinID"] != skin["ID"]) continue;
+        for (const json& id : box["Banners"])
+          for (const json& banner : m["Banners"])
+            if (banner["ID"] == id) {
+              const auto picture = ReadBytes(folder + "/" + banner["Data"].get<std::string>());
+              const TImageSize size = ReadImageSize(picture.data(), picture.size());
+              onWindow(box["Left"], box["Top"], size.Width, size.Height, "banner " + banner["Data"].get<std::string>());
+            }
+      }
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "the build has not packed the games";
 }
 
 TEST(Pack, EveryKeyReadsBackAsTheManifestSays) {
