@@ -16,6 +16,8 @@
 
 int main(int argc, char** argv) {
   using namespace tessellon;
+  // Asked by the web engine of the page module, which may be loaded later.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
   QApplication::setApplicationDisplayName(kProductName);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "app/QtImageButton.h"
 #include "app/ubannerimg.h"
+#include "app/ufrmHTML.h"
 #include "core/Bitmap32.h"
 #include "core/Component.h"
 #include "core/Geometry.h"
@@ -204,6 +206,19 @@ public:
   void ShowHighScores();
   void MakeExecutable();
 
+  // --- Pages.
+  // The page command: hides the shared page window, then opens the page its one text parameter
+  // names ("page" or "page,width,height") beside the game; modal while the start script runs.
+  void ShowPage(TScriptParameter* Parameter);
+  // The modal high-score entry page: the typed name when the player entered one; nothing when the
+  // page was closed otherwise or could not be shown (Shown tells which).
+  std::optional<std::string> ShowHighScorePage(const std::string& Path, std::int32_t Width, std::int32_t Height,
+                                               bool* Shown = nullptr);
+  // The one page window of the page command (null until a page was shown).
+  TfrmHTML* PageWindow() const { return FPageWindow; }
+  // Tests: called with every high-score page window once it is made, before it is shown.
+  std::function<void(TfrmHTML& Page)> OnHighScorePage;
+
   // --- Looks.
   void ApplyTheme();
   void ApplyThemeByName(const QString& Name);
@@ -371,6 +386,13 @@ private:
   std::int32_t FDragY = 0;
   // The paint box sits in a skin's play-area rectangle instead of following the image area.
   bool FPlayAreaFixed = false;
+
+  // --- Pages.
+  // A game is starting: a page shown outside the start script makes way.
+  void HidePageForGame();
+  QPointer<TfrmHTML> FPageWindow;
+  // The page window is running modally (only then does a dispatched command end it).
+  bool FPageModal = false;
 };
 
 }  // namespace tessellon::app

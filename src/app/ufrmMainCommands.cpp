@@ -16,6 +16,7 @@
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
 #include "app/ufrmDialogs.h"
+#include "app/ufrmHTML.h"
 #include "app/ufrmMain.h"
 #include "core/Dialogs.h"
 #include "core/ImageCodecs.h"
@@ -68,7 +69,7 @@ void TfrmMain::ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter
     case cmd::kOnePiece: tbxOnePieceSolveClick(); break;
     case cmd::kOpenHidden: ShellOpen(Parameter, true); break;
     case cmd::kHighScores: ShowHighScores(); break;
-    case cmd::kShowPage: break;  // pages come with the page window
+    case cmd::kShowPage: ShowPage(Parameter); break;
     case cmd::kPlayPicture: PlayPictureNumber(Parameter); break;
     case cmd::kNewGame: StartNewGame(); break;
     case cmd::kExitNoConfirm: ExitApplication(false); break;
@@ -85,7 +86,8 @@ void TfrmMain::ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter
     case cmd::kEdgesOnly: ToggleEdgesOnly(Sender); break;
     default: break;
   }
-  // A visible modal page would be ended here once the page window exists.
+  if (FPageWindow && FPageModal && FPageWindow->isVisible() && FClosePageAfterCommand)
+    FPageWindow->done(QDialog::Accepted);
 }
 
 // --- Menus ----------------------------------------------------------------------------------------
