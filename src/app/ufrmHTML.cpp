@@ -51,11 +51,14 @@ bool TfrmHTML::EnsureView() {
   return true;
 }
 
-bool TfrmHTML::Navigate(const std::string& Path) {
+bool TfrmHTML::Navigate(const std::string& Given) {
   if (!EnsureView()) return false;
   ++FGeneration;
   FPrepared = false;
   std::error_code ec;
+  // A game started from a relative project name has a relative base folder.
+  const std::filesystem::path absolute = std::filesystem::absolute(Given, ec);
+  const std::string Path = ec ? Given : absolute.string();
   const std::filesystem::path folder = std::filesystem::path(Path).parent_path();
   FFolder = QString::fromStdString(std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec).string());
   if (ec) FFolder.clear();
@@ -146,6 +149,13 @@ void TfrmHTML::DefaultExecute(TScriptItem& Script) {
 
 bool TfrmHTML::WaitPrepared(int Milliseconds) {
   if (FPrepared || !FView) return FPrepared;
+  // The page is laid out for the window's size only while the window is shown: a hidden window
+  // is shown without reaching the screen until the page is ready.
+  const bool offScreen = !isVisible();
+  if (offScreen) {
+    setAttribute(Qt::WA_DontShowOnScreen, true);
+    show();
+  }
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
@@ -154,6 +164,10 @@ bool TfrmHTML::WaitPrepared(int Milliseconds) {
   connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
   timer.start(Milliseconds);
   loop.exec();
+  if (offScreen) {
+    hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+  }
   return FPrepared;
 }
 

@@ -261,6 +261,7 @@ TEST_F(PagesTest, HighScorePageReturnsTheTypedName) {
             "<p>Well done, CURRENT_NAME! Your time: CURRENT_TIME</p>"
             "<form action='ACT_NEW_HIGHSCORE_ENTRY'><input type='text' id='name' name='HIGHSCORE_ENTRY_NAME'>"
             "<input type='submit' id='ok' value='OK'></form><a id='close' href='ACT_CLOSE'>No thanks</a>");
+  // Only the entry ends this page: closing it is the window's own affair.
   TfrmMain& w = OpenGame(1);
   ASSERT_FALSE(HasFatalFailure());
   w.Application()->SetGameTime(42);
@@ -272,7 +273,13 @@ TEST_F(PagesTest, HighScorePageReturnsTheTypedName) {
       EXPECT_TRUE(BodyText(page).contains("Your time: 00:00:42"));
       if (!Name.isEmpty()) TypeInto(page, "name", Name);
       ClickElement(page, Button);
-      WaitUntil([&] { return page.result() == QDialog::Accepted || !page.isVisible(); }, 3000);
+      if (Button == "ok") {
+        EXPECT_TRUE(WaitUntil([&] { return page.result() == QDialog::Accepted; }, kWait));
+      } else {
+        PumpEvents(300);
+        EXPECT_TRUE(page.isVisible());
+        page.close();
+      }
       return page.result();
     });
     return w.ShowHighScorePage(FHomePath + "/entry.html", 420, 260);

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QObject>
@@ -64,6 +66,8 @@ private:
 
 QWebEngineProfile* SharedProfile() {
   static QWebEngineProfile* profile = [] {
+    // The engine's sandbox refuses to start for root, and pages would then never show.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // No name: kept in memory only (no cache, cookies or storage on disk).
     auto* p = new QWebEngineProfile(QCoreApplication::instance());
     p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
