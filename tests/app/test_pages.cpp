@@ -39,7 +39,7 @@ protected:
   // A page file beside the project (the base folder of a game opened from a file).
   std::string WritePage(const std::string& Name, const std::string& Body, const std::string& Head = "") {
     const std::string file = FHomePath + "/" + Name;
-    std::ofstream(file) << "<html><head><meta charset=\"utf-8\">" << Head << "</head><body>" << Body
+    std::ofstream(file) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" << Head << "</head><body>" << Body
                         << "</body></html>";
     return file;
   }
@@ -235,17 +235,24 @@ TEST_F(PagesTest, StartScriptPageIsModalAndLaterOnesAreNot) {
   show->SetID(cmd::kShowPage);
   show->Parameter().AddText("menu.html");
   bool modal = false, prepared = false;
+  int result = -1;
   Script("TfrmHTML", [&](QDialog& D) {
     auto& page = static_cast<TfrmHTML&>(D);
     prepared = page.Prepared();
     modal = TfrmMain::Instance() && TfrmMain::Instance()->InStartScript();
-    return int(QDialog::Accepted);
+    // The player picks a command: once it is done, the modal page ends.
+    page.show();
+    ClickElement(page, "new");
+    WaitUntil([&] { return page.result() == QDialog::Accepted; }, kWait);
+    result = page.result();
+    return result;
   });
   TfrmMain& w = Open(SaveProject(*project));
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(CountShown("TfrmHTML"), 1);
   EXPECT_TRUE(modal);
   EXPECT_TRUE(prepared);
+  EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_TRUE(w.ClosePageAfterCommand());
 
   ShowWindow();
@@ -254,6 +261,9 @@ TEST_F(PagesTest, StartScriptPageIsModalAndLaterOnesAreNot) {
   EXPECT_EQ(CountShown("TfrmHTML"), 1);  // not through the modal path again
   EXPECT_TRUE(page.isVisible());
   EXPECT_FALSE(page.isModal());
+  // A command that starts no game leaves a page shown beside the game open.
+  w.ExecuteCommand(nullptr, cmd::kHighScores, nullptr);
+  EXPECT_TRUE(page.isVisible());
 }
 
 TEST_F(PagesTest, HighScorePageReturnsTheTypedName) {
@@ -286,6 +296,41 @@ TEST_F(PagesTest, HighScorePageReturnsTheTypedName) {
   };
   EXPECT_EQ(enter("Zoë", "ok"), std::optional<std::string>("Zo\xEB"));
   EXPECT_EQ(enter("Max", "close"), std::nullopt);
+}
+
+TEST_F(PagesTest, WinnerSignsTheBoardOnTheGamesEntryPage) {
+  WritePage("entry.html",
+            "<form action='ACT_NEW_HIGHSCORE_ENTRY'><input type='text' id='name' name='HIGHSCORE_ENTRY_NAME'>"
+            "<input type='submit' value='OK'></form>");
+  auto project = MakeProject(1);
+  project->HighScoreEntry.HighScorePageEnabled = 1;
+  project->HighScoreEntry.ShowHighScoresAfterEntry = 1;
+  project->HighScoreEntry.HighScorePage = "entry.html";
+  project->HighScoreEntry.HighScorePageWidth = 400;
+  project->HighScoreEntry.HighScorePageHeight = 250;
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_FALSE(HasFatalFailure());
+  ShowWindow();
+  w.Application()->SetGameTime(80);
+  QSize size;
+  Script("TfrmHTML", [&](QDialog& D) {
+    auto& page = static_cast<TfrmHTML&>(D);
+    page.show();
+    size = page.size();
+    TypeInto(page, "name", "Ida");
+    // Enter in the field enters the name.
+    QWebEngineView* view = ViewOf(page);
+    QTest::keyClick(view->focusProxy() ? view->focusProxy() : view, Qt::Key_Return);
+    WaitUntil([&] { return page.result() == QDialog::Accepted; }, kWait);
+    return page.result();
+  });
+  w.CheckHighScore();
+  EXPECT_EQ(size, QSize(400, 250));
+  EXPECT_EQ(CountShown("TfmBestTopTen"), 0);
+  EXPECT_EQ(CountShown("TfmHighScore"), 1);
+  EXPECT_EQ(w.PlayerName(), "Ida");
+  EXPECT_EQ(w.HighScore()->Entry(w.Level(), 0).Name, "Ida");
+  EXPECT_EQ(w.HighScore()->Entry(w.Level(), 0).Time, 80);
 }
 
 TEST_F(PagesTest, PageScriptsReachNothingOutsideTheirFolder) {
