@@ -321,7 +321,8 @@ void TfrmMain::CheckHighScore() {
   FLevel = eligible ? level : 0;
   if (!eligible) return;
   std::int32_t position = -1;
-  const std::int32_t time = FApplication->GameTime();
+  // A count-down clock shows the time left; the score is the time taken.
+  const std::int32_t time = FApplication->TimeTaken();
   if (!FHighScore->IsHighScore(FLevel, time, position) || FProject->Options.Has(TProjectOption::NoHighScores)) return;
   const TCustomHighscoreEntryDlg& entry = FProject->HighScoreEntry;
   bool pageShown = false;
@@ -348,7 +349,7 @@ void TfrmMain::CheckHighScore() {
 
 void TfrmMain::ShowWinDialog(std::uint8_t Level) {
   TfrmWin win(this);
-  const QString t = FormatTime(FApplication->GameTime());
+  const QString t = FormatTime(FApplication->TimeTaken());
   const std::int32_t n = FApplication->CheatCount;
   const TVnJigsawBoard* board = FApplication->Board();
   const std::int32_t all = board ? board->Columns * board->Rows : -1;

@@ -71,7 +71,7 @@ std::optional<std::string> TfrmMain::ShowHighScorePage(const std::string& Path, 
   };
   page.CurrentName = FPlayerName;
   page.CurrentBitmapName = FApplication->PictureName;
-  page.TimerCount = FApplication->GameTime();
+  page.TimerCount = FApplication->TimeTaken();  // the time being scored
   if (OnHighScorePage) OnHighScorePage(page);
   if (!page.Navigate(Path)) return std::nullopt;
   page.WaitPrepared(kPageLoadWait);

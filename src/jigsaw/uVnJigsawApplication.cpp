@@ -97,6 +97,7 @@ void TVnCustomJigsawApplication::SetProject(TVnCustomProject* Project) {
   FPieceCollection->LoadFromStream(project->TemplateLibrary);
   if (!ClientArea()) Fail("Setting project need client area", 476);
   FTimeLimited = project->TimeLimited != 0;
+  FTimeLimit = project->TimeLimit;
   if (FTimeLimited) FGameTime = project->TimeLimit;
 }
 
@@ -112,6 +113,7 @@ void TVnCustomJigsawApplication::NewGame() {
   TJigsawProject2* project = FJigsawProject;
   if (project) {
     FTimeLimited = project->TimeLimited != 0;
+    FTimeLimit = project->TimeLimit;
     if (FTimeLimited) FGameTime = project->TimeLimit;
   }
   if (BoardRect.Right == 0 && BoardRect.Left == 0) BoardRect = TRect{0, 0, ClientWidth(), ClientHeight()};

@@ -2,6 +2,7 @@
 // The game object of one jigsaw puzzle: builds the pieces from the picture, the background, the
 // guide image of the piece outlines, the floating preview and the board; keeps the game clock and
 // reports progress, every second, a win, a loss and when the toolbar should appear or hide.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,8 +85,15 @@ public:
   bool Restoring() const { return FRestoring; }
   bool NoRotation() const { return FNoRotation; }
   bool TimeLimited() const { return FTimeLimited; }
+  // The clock: seconds played, or in a time-limited game the seconds left.
   std::int32_t GameTime() const { return FGameTime; }
   void SetGameTime(std::int32_t Value) { FGameTime = Value; }
+  // Seconds the player took, also in a time-limited game (whose clock counts down): what a score
+  // records and the win shows.
+  std::int32_t TimeTaken() const {
+    if (!FTimeLimited) return FGameTime;
+    return std::max<std::int32_t>(0, FTimeLimit - FGameTime);
+  }
   bool ShowPicture() const { return FShowPicture; }
   void SetShowPicture(bool Value) { FShowPicture = Value; }
   bool EdgesOnly() const { return FEdgesOnly; }
@@ -148,6 +156,7 @@ private:
   bool FRestoring = false;
   bool FNoRotation = true;
   bool FTimeLimited = false;
+  std::int32_t FTimeLimit = 0;
   std::int32_t FGameTime = 0;
   bool FShowPicture = false;
   bool FEdgesOnly = false;

@@ -412,5 +412,43 @@ TEST_F(MainGameTest, LostGameShowsTheTimeLimitAndStopEndsTheProgram) {
   EXPECT_FALSE(w.isVisible());
 }
 
+
+TEST_F(MainGameTest, ScoresAndTheWinShowTheTimeTakenAlsoWhenTheClockCountsDown) {
+  struct TCase {
+    bool Limited;
+    std::int32_t Clock;  // what the clock shows at the win
+    std::int32_t Taken;
+  };
+  for (const TCase& c : {TCase{false, 65, 65}, TCase{true, 480, 120}, TCase{true, 1, 599}}) {
+    SCOPED_TRACE(c.Clock);
+    auto project = MakeProject(1);
+    project->TimeLimited = c.Limited;
+    project->TimeLimit = 600;
+    TfrmMain& w = Open(SaveProject(*project));
+    ASSERT_FALSE(HasFatalFailure());
+    // Yesterday's slow player, who took 300 seconds (300 left on the count-down clock).
+    const_cast<THighScore*>(w.HighScore())->ClearLevel(3);
+    const_cast<THighScore*>(w.HighScore())->Add({"Slow", 300, 3});
+    w.Application()->SetGameTime(c.Clock);
+    EXPECT_EQ(w.Application()->TimeTaken(), c.Taken);
+    Script("TfmBestTopTen", [](QDialog& d) {
+      static_cast<TfmBestTopTen&>(d).Edit1->setText("Fast");
+      return int(QDialog::Accepted);
+    });
+    w.CheckHighScore();
+    const THighScoreData first = w.HighScore()->Entry(3, 0);
+    EXPECT_EQ(first.Name, c.Taken < 300 ? "Fast" : "Slow");
+    EXPECT_EQ(first.Time, std::min(c.Taken, 300));
+    QString shown;
+    Script("TfrmWin", [&](QDialog& d) {
+      shown = static_cast<TfrmWin&>(d).pnlClock->text();
+      return int(QDialog::Accepted);
+    });
+    w.ShowWinDialog(3);
+    EXPECT_EQ(shown, FormatTime(c.Taken));
+    Window.reset();
+  }
+}
+
 }  // namespace
 }  // namespace tessellon::app::test
