@@ -347,7 +347,16 @@ void TVnCustomJigsawApplication::Start() {
     form->SetCaption("Preview");
     form->SetVisible(FJigsawProject && FJigsawProject->Options.Has(TProjectOption::PreviewVisible));
     form->SetPosition({20, 20});
-    form->SetSize(RoundHalfEven(Picture.Width() * s * 0.1) + 8, RoundHalfEven(Picture.Height() * s * 0.1) + 36);
+    // Tenths of the picture, but never more than a third of the play area either way: a large
+    // photograph would otherwise cover the board with its close button out of reach.
+    int iw = RoundHalfEven(Picture.Width() * s * 0.1), ih = RoundHalfEven(Picture.Height() * s * 0.1);
+    const int maxW = ClientWidth() / 3 - 8, maxH = ClientHeight() / 3 - 36;
+    if (iw > 0 && ih > 0 && maxW > 0 && maxH > 0 && (iw > maxW || ih > maxH)) {
+      const double scale = std::min(static_cast<double>(maxW) / iw, static_cast<double>(maxH) / ih);
+      iw = std::max(1, static_cast<int>(iw * scale));
+      ih = std::max(1, static_cast<int>(ih * scale));
+    }
+    form->SetSize(iw + 8, ih + 36);
     auto* image = TVnGUIObject::Create<TVnGUIImage>(*form);
     FPreviewImage = image;
     image->SetApplication(this);

@@ -407,6 +407,29 @@ TEST_F(JigsawApplication, PreviewFollowsTheOptionAndHidesWhilePaused) {
   EXPECT_FALSE(FApp->PreviewHidden());
 }
 
+TEST_F(JigsawApplication, PreviewNeverCoversMoreThanAThirdOfThePlayArea) {
+  // Play area 800 x 600: the window may be 266 x 200, its picture 258 x 164.
+  struct TCase {
+    int W, H, Size;
+    int ImageW, ImageH;
+  };
+  for (const TCase& c : {TCase{321, 240, 5, 160, 120}, TCase{1200, 900, 7, 218, 164}, TCase{450, 800, 7, 92, 164},
+                         TCase{2000, 300, 3, 258, 38}}) {
+    SCOPED_TRACE(c.W);
+    FProject.PreviewSize = c.Size;
+    Prepare(c.W, c.H);
+    FApp->NewGame();
+    FApp->Start();
+    TVnGUIForm* preview = FApp->PreviewForm();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(FApp->PreviewImage()->Width(), c.ImageW);
+    EXPECT_EQ(FApp->PreviewImage()->Height(), c.ImageH);
+    EXPECT_LE(preview->Width(), 800 / 3);
+    EXPECT_LE(preview->Height(), 600 / 3);
+    FApp->CloseGame();
+  }
+}
+
 TEST_F(JigsawApplication, RestoringReproducesTheSavedLayout) {
   FProject.NoRotation = 0;
   Prepare();
