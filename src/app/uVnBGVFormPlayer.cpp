@@ -56,6 +56,8 @@ TVnBGVWindow::TVnBGVWindow(TVnBGVFormPlayer& Player)
   setObjectName(QStringLiteral("TVnBGVWindow"));
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_NoSystemBackground);
+  // The game ends with its main window, whether or not an animation is still on screen.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
 }
 
