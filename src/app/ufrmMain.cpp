@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtPlatform.h"
+#include "app/uVnBGVFormPlayer.h"
 #include "app/ufrmDialogs.h"
 #include "core/Dialogs.h"
 #include "core/Streams.h"
@@ -131,6 +132,8 @@ void TfrmMain::FormCreate() {
   FGameOverTimer->setInterval(100);
   FGameOverTimer->setSingleShot(false);
   connect(FGameOverTimer, &QTimer::timeout, this, [this] { GameOver(); });
+  FProgressPlayer = std::make_unique<TVnBGVFormPlayer>();
+  FAboutPlayer = std::make_unique<TVnBGVFormPlayer>();
 
   FMainFormComponent = std::make_unique<TComponent>();
   FApplication = TVnCustomApplicationClient::Create<TVnJigsawApplication>();
@@ -390,6 +393,9 @@ void TfrmMain::FormDestroy() {
     delete FProgress;
     FProgress = nullptr;
   }
+  // Their windows have no owner: they would stay on screen after the main window.
+  for (TVnBGVFormPlayer* player : {FProgressPlayer.get(), FAboutPlayer.get()})
+    if (player) player->Stop();
   if (FApplication) {
     FApplication->CloseGame();
     FApplication->SetClientArea(nullptr);

@@ -48,6 +48,7 @@ namespace tessellon::app {
 
 class TfrmProgressInfo;
 class TQtPopupMenu;
+class TVnBGVFormPlayer;
 class TfmCurtain;
 class TImageBackView;
 
@@ -128,6 +129,9 @@ public:
 
   const TStartOptions& StartOptions() const { return FStart; }
   TfrmProgressInfo* ProgressWindow() const { return FProgress; }
+  // The players of the project's splash animation (while pieces are built) and about animation.
+  TVnBGVFormPlayer* ProgressPlayer() const { return FProgressPlayer.get(); }
+  TVnBGVFormPlayer* AboutPlayer() const { return FAboutPlayer.get(); }
   // The main menu's actions and the context menu's, for tests and the theme.
   QMenuBar* MenuBar() const { return FToolbar; }
   QMenu* ContextMenu() const { return FContextMenu; }
@@ -355,6 +359,8 @@ private:
   QString FPrintToFile;
   bool FFitFrameToWorkArea = false;
   TfrmProgressInfo* FProgress = nullptr;
+  std::unique_ptr<TVnBGVFormPlayer> FProgressPlayer;
+  std::unique_ptr<TVnBGVFormPlayer> FAboutPlayer;
   std::unique_ptr<TQtPopupMenu> FPopup;
   // The owner the application's sound players are told about.
   std::unique_ptr<TComponent> FMainFormComponent;

@@ -15,6 +15,7 @@
 
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
+#include "app/uVnBGVFormPlayer.h"
 #include "app/ufrmDialogs.h"
 #include "app/ufrmHTML.h"
 #include "app/ufrmMain.h"
@@ -193,12 +194,30 @@ void TfrmMain::AboutFromMenu() {
 
 // --- Commands -------------------------------------------------------------------------------------
 
-void TfrmMain::tbxAboutClick([[maybe_unused]] bool FromMenu) {
+void TfrmMain::tbxAboutClick(bool FromMenu) {
+  if (!FromMenu && FProject && FProject->About2().Items().Count() > 0) {
+    FAboutPlayer->SetDocument(&FProject->About2());
+    FAboutPlayer->CloseOnInput = true;
+    FAboutPlayer->Play();
+    return;
+  }
   TfrmAbout about(this);
   about.lblPlatformsCaption->show();
   about.lblPlatforms->show();
   about.pnlBottom->show();
   about.Image1->hide();
+  // Over a skinned window the box sits in the middle of the skin's picture.
+  if (FProject && FSkinIndex >= 0 && static_cast<std::size_t>(FSkinIndex) < FProject->Skins.size()) {
+    const TMemoryStream& image = FProject->Skins[static_cast<std::size_t>(FSkinIndex)]->Image;
+    TImageSize skin;
+    try {
+      if (image.Size() > 0) skin = ReadImageSize(image.Memory(), image.Bytes().size());
+    } catch (const EVnError&) {
+      skin = {};
+    }
+    if (skin.Width > 0 && skin.Height > 0)
+      about.move((skin.Width - about.width()) / 2 + x(), (skin.Height - about.height()) / 2 + y());
+  }
   ExecModal(about);
 }
 

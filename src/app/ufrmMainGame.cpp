@@ -15,6 +15,7 @@
 
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
+#include "app/uVnBGVFormPlayer.h"
 #include "app/ufrmDialogs.h"
 #include "app/ufrmHTML.h"
 #include "app/ufrmMain.h"
@@ -224,6 +225,12 @@ void TfrmMain::EndGame() {
 void TfrmMain::ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, const std::string& Text) {
   switch (Stage) {
     case TProgressStage::psStarting:
+      // A project with a splash animation shows it instead of the progress window.
+      if (FProject && FProject->Splash2().Items().Count() > 0) {
+        FProgressPlayer->SetDocument(&FProject->Splash2());
+        FProgressPlayer->Play();
+        break;
+      }
       if (!FProgress) FProgress = new TfrmProgressInfo(this);
       FProgress->SetText(FromCp1252(Text));
       FProgress->SetPercent(0);
@@ -240,6 +247,8 @@ void TfrmMain::ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, c
         FProgress->close();
         FProgress->deleteLater();
         FProgress = nullptr;
+      } else {
+        FProgressPlayer->Stop();
       }
       break;
   }

@@ -10,7 +10,9 @@
 #include "data/uExecData.h"
 #include "data/uExecDataRecords.h"
 #include "data/uScriptAction.h"
+#include "data/uVnBGVBitmapItem.h"
 #include "data/uVnBGVClass.h"
+#include "data/uVnBGVShape.h"
 #include "data/uVnStreamFunc.h"
 
 namespace tessellon::tool {
@@ -157,6 +159,14 @@ void Animation(JsonWriter& J, const TVnBGVClass& D) {
     J.Key("Properties").BeginObject();
     Properties(J, item.GetProperties());
     J.EndObject();
+    // What the properties leave out: a shape's outline and a bitmap's size.
+    if (const auto* shape = dynamic_cast<const TVnBGVShape*>(&item)) {
+      J.Key("Points").BeginArray();
+      for (const TFixedPoint& p : shape->Polygon) J.BeginArray().Value(p.X).Value(p.Y).EndArray();
+      J.EndArray();
+    } else if (const auto* bitmap = dynamic_cast<const TVnBGVBitmapItem*>(&item)) {
+      J.Field("Width", bitmap->Image.Width()).Field("Height", bitmap->Image.Height());
+    }
     J.EndObject();
   }
   J.EndArray().EndObject();

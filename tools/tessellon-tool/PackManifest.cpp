@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,6 +19,10 @@
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
 #include "data/uScriptCommands.h"
+#include "data/uVnBGVBitmapItem.h"
+#include "data/uVnBGVClass.h"
+#include "data/uVnBGVCommonItem.h"
+#include "data/uVnBGVShape.h"
 #include "data/uWindowStyles.h"
 #include "gui/uVnDefaultTheme.h"
 #include "gui/uVnThemeBitmap.h"
@@ -718,6 +723,142 @@ void ReadBanners(TJigsawProject2& P, const TObj& Top, const std::set<std::int32_
   }
 }
 
+// --- animations ----------------------------------------------------------------------------------
+
+// The largest side of an animation: the game shows nothing larger.
+constexpr std::int64_t kMaxAnimationSide = 4096;
+// Points lie within this many pixels of the origin, so that they fit 16.16 fixed point.
+constexpr double kMaxPointPixels = 32767;
+
+// "#RRGGBB" or "#RRGGBBAA" as 0xAARRGGBB (alpha 255 for the short form); false otherwise.
+bool ParseRgba(std::string_view Text, TColor32& Color) {
+  if ((Text.size() != 7 && Text.size() != 9) || Text[0] != '#') return false;
+  std::uint32_t v = 0;
+  for (std::size_t i = 1; i < Text.size(); ++i) {
+    const char c = Text[i];
+    std::uint32_t d;
+    if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+    else return false;
+    v = v << 4 | d;
+  }
+  Color = Text.size() == 7 ? 0xFF000000u | v : (v >> 8) | (v & 0xFF) << 24;
+  return true;
+}
+
+std::int32_t FixedCoordinate(const TObj& O, const json& V, const std::string& Path) {
+  if (!V.is_number()) Fail(O.Context(), Path, std::string("must be a number of pixels, not ") + TypeName(V));
+  const double pixels = V.get<double>();
+  if (!(pixels >= -kMaxPointPixels && pixels <= kMaxPointPixels))
+    Fail(O.Context(), Path, "is out of range (-32767 to 32767 pixels)");
+  return static_cast<std::int32_t>(std::lround(pixels * kFixedOne));
+}
+
+// One animation document: {"Width", "Height", "Items": [...]}, each item an object whose Kind is
+// Bitmap, Shape, PlaceObject or ShowFrame (a frame marker may also be given as the string
+// "ShowFrame"). Object IDs are checked across the document: a fill must name a bitmap and a
+// placement a shape, and a document of items draws only when it has a frame marker.
+void ReadAnimation(const TObj& Top, const char* Key, TVnBGVClass& Document) {
+  const json* v = Top.Find(Key);
+  if (!v) return;
+  const TContext& C = Top.Context();
+  const TObj doc(C, *v, Key, {"Width", "Height", "Items"});
+  if (!doc.Has("Width") || !doc.Has("Height")) Fail(C, Key, "an animation needs its Width and Height");
+  const auto width = static_cast<std::int32_t>(doc.Int("Width", 1, kMaxAnimationSide, 0));
+  const auto height = static_cast<std::int32_t>(doc.Int("Height", 1, kMaxAnimationSide, 0));
+  const json& items = doc.Array("Items");
+  static const char* const kKinds = "Bitmap, Shape, PlaceObject or ShowFrame";
+
+  // First the identifiers, so that a fill or a placement may name an object given later.
+  std::set<std::int32_t> bitmaps, shapes;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const json& e = items[i];
+    if (!e.is_object() || !e.contains("ObjectID") || !e.contains("Kind") || !e["Kind"].is_string()) continue;
+    const std::string kind = e["Kind"];
+    if (kind != "Bitmap" && kind != "Shape") continue;
+    const std::string p = Index(doc.Sub("Items"), i) + ".ObjectID";
+    const auto id = static_cast<std::int32_t>(doc.IntOf(e["ObjectID"], p, 0, INT32_MAX));
+    if (bitmaps.count(id) || shapes.count(id)) Fail(C, p, std::to_string(id) + " is given twice");
+    (kind == "Bitmap" ? bitmaps : shapes).insert(id);
+  }
+
+  Document.Clear();
+  Document.Width = width;
+  Document.Height = height;
+  Document.Extra = 0;
+  bool frame = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string path = Index(doc.Sub("Items"), i);
+    if (items[i].is_string()) {
+      if (items[i].get<std::string>() != "ShowFrame")
+        Fail(C, path, "an item given as a string must be \"ShowFrame\" (a frame marker)");
+      Document.Items().AddNew<TVnBGVShowFrame>();
+      frame = true;
+      continue;
+    }
+    if (!items[i].is_object()) Fail(C, path, std::string("must be an object, not ") + TypeName(items[i]));
+    const json* kindValue = items[i].contains("Kind") ? &items[i]["Kind"] : nullptr;
+    if (!kindValue) Fail(C, path, std::string("an item needs a Kind (") + kKinds + ")");
+    const std::string kind = doc.TextOf(*kindValue, path + ".Kind");
+    if (kind == "ShowFrame") {
+      TObj o(C, items[i], path, {"Kind"});
+      Document.Items().AddNew<TVnBGVShowFrame>();
+      frame = true;
+    } else if (kind == "Bitmap") {
+      TObj o(C, items[i], path, {"Kind", "ObjectID", "File"});
+      if (!o.Has("ObjectID")) Fail(C, path, "a bitmap needs an ObjectID");
+      if (!o.Has("File")) Fail(C, path, "a bitmap needs a File");
+      auto* bitmap = Document.Items().AddNew<TVnBGVBitmapItem>();
+      bitmap->ObjectID = static_cast<std::int32_t>(o.Int("ObjectID", 0, INT32_MAX, 0));
+      const TDrawMode mode = bitmap->Image.DrawMode;
+      bitmap->Image = DecodePicture(o, "File", ReadFile(o, "File"));
+      bitmap->Image.DrawMode = mode;
+    } else if (kind == "Shape") {
+      TObj o(C, items[i], path, {"Kind", "ObjectID", "Points", "FillColor", "FillID", "Alpha"});
+      if (!o.Has("ObjectID")) Fail(C, path, "a shape needs an ObjectID");
+      if (o.Has("FillColor") && o.Has("FillID")) Fail(C, path, "a shape takes a FillColor or a FillID, not both");
+      auto* shape = Document.Items().AddNew<TVnBGVShape>();
+      shape->ObjectID = static_cast<std::int32_t>(o.Int("ObjectID", 0, INT32_MAX, 0));
+      std::uint8_t alpha = 255;
+      if (const json* c = o.Find("FillColor")) {
+        TColor32 color = 0;
+        if (!c->is_string() || !ParseRgba(c->get_ref<const std::string&>(), color))
+          Fail(C, o.Sub("FillColor"), std::string("must be \"#RRGGBB\" or \"#RRGGBBAA\", not ") +
+                                          (c->is_string() ? "\"" + c->get<std::string>() + "\"" : TypeName(*c)));
+        alpha = AlphaComponent(color);
+        shape->FillColor = color;
+      }
+      if (o.Has("FillID")) {
+        shape->FillID = static_cast<std::int32_t>(o.Int("FillID", 0, INT32_MAX, 0));
+        if (!bitmaps.count(shape->FillID))
+          Fail(C, o.Sub("FillID"), "no bitmap of this animation has the ObjectID " + std::to_string(shape->FillID));
+      }
+      shape->Alpha = static_cast<std::uint8_t>(o.Int("Alpha", 0, 255, alpha));
+      // The colour is stored with the opacity it is drawn at.
+      shape->FillColor = (shape->FillColor & 0x00FFFFFFu) | TColor32(shape->Alpha) << 24;
+      const json& points = o.Array("Points");
+      if (points.size() < 3) Fail(C, o.Sub("Points"), "a shape needs at least 3 points, [x, y] in pixels");
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        const std::string pp = Index(o.Sub("Points"), k);
+        if (!points[k].is_array() || points[k].size() != 2) Fail(C, pp, "must be a point [x, y] in pixels");
+        shape->Polygon.push_back({FixedCoordinate(o, points[k][0], pp), FixedCoordinate(o, points[k][1], pp)});
+      }
+    } else if (kind == "PlaceObject") {
+      TObj o(C, items[i], path, {"Kind", "Depth", "SourceObjectID"});
+      if (!o.Has("Depth") || !o.Has("SourceObjectID")) Fail(C, path, "a placement needs a Depth and a SourceObjectID");
+      auto* place = Document.Items().AddNew<TVnBGVPlaceObject>();
+      place->Depth = static_cast<std::uint8_t>(o.Int("Depth", 0, 255, 0));
+      place->SourceObjectID = static_cast<std::int32_t>(o.Int("SourceObjectID", 0, INT32_MAX, 0));
+      if (!shapes.count(place->SourceObjectID))
+        Fail(C, o.Sub("SourceObjectID"), "no shape of this animation has the ObjectID " + std::to_string(place->SourceObjectID));
+    } else {
+      Fail(C, path + ".Kind", "unknown item kind \"" + kind + "\" (" + kKinds + ")");
+    }
+  }
+  if (!items.empty() && !frame) Fail(C, doc.Sub("Items"), "has no ShowFrame, so nothing would be drawn");
+}
+
 // --- the rest ------------------------------------------------------------------------------------
 
 void ReadTheme(TJigsawProject2& P, const TObj& Top) {
@@ -797,7 +938,7 @@ void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
                   "PlayAreaHeight", "Skins", "SkinIndex", "SkinButtons", "SkinButtonActions", "TimeDisplays",
                   "SoundEnabled", "WindowPosition", "FixedShapes", "NoRotation", "PieceOption", "OutlineMode",
                   "Banners", "BannerContainers", "ActionGroups", "StartScript", "ExitScript", "WinScript",
-                  "HighScoreEntry"});
+                  "HighScoreEntry", "Splash2", "About2", "Icon2"});
 
   P.SetName(top.Text("Name", P.Name()));
   P.Tag = static_cast<std::int32_t>(top.Int("Tag", INT32_MIN, INT32_MAX, P.Tag));
@@ -816,6 +957,9 @@ void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
     P.HighScoreFile = name;
   }
   ReadTheme(P, top);
+  ReadAnimation(top, "Splash2", P.Splash2());
+  ReadAnimation(top, "About2", P.About2());
+  ReadAnimation(top, "Icon2", P.Icon2());
   const json& language = top.Array("Language");
   for (std::size_t i = 0; i < language.size(); ++i) {
     const std::string line = top.TextOf(language[i], Index("Language", i));

@@ -298,7 +298,7 @@ std::vector<std::string> PuzzleKinds() {
   return {"sunset-lake", "balloons", "stained-glass", "mandala", "fractal", "quilt", "linen"};
 }
 
-std::vector<std::string> WindowKinds() { return {"skin", "button", "banner"}; }
+std::vector<std::string> WindowKinds() { return {"skin", "button", "banner", "brass", "walnut", "lettering"}; }
 
 std::vector<std::string> PictureKinds() {
   std::vector<std::string> kinds = PuzzleKinds();
@@ -321,6 +321,9 @@ Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32
   if (Kind == "skin") return art::DrawSkin(Width, Height, Seed, Options);
   if (Kind == "button") return art::DrawButton(Width, Height, Seed, Options);
   if (Kind == "banner") return art::DrawBanner(Width, Height, Seed, Options);
+  if (Kind == "brass") return art::DrawBrass(Width, Height, Seed);
+  if (Kind == "walnut") return art::DrawWalnut(Width, Height, Seed);
+  if (Kind == "lettering") return art::DrawLettering(Width, Height, Seed, Options);
   throw std::invalid_argument("unknown picture kind " + Kind);
 }
 

@@ -23,11 +23,14 @@ struct ArtRect {
 
 // What the window kinds draw besides their seed; the puzzle kinds ignore it.
 struct ArtOptions {
-  std::string Text;                // skin: the title; button: the label; banner: the headline
-  std::string Action;              // banner: the words on its call-to-action badge
+  std::string Text;                // skin: the title; button: the label; banner: the headline;
+                                   // lettering: the words
+  std::string Action;              // banner: the words on its call-to-action badge; lettering:
+                                   // the smaller line beneath the words
   std::string Variant = "normal";  // button: "normal", "hover" or "pressed"
   std::string Glyph;               // button: "", "play", "cross", "arrow", "pause" or "question"
-  ArtRect Area;                    // skin: the play area (empty: a centred default)
+  ArtRect Area;                    // skin: the play area (empty: a centred default); lettering:
+                                   // the box the words are centred in (empty: the picture)
   ArtRect Clock;                   // skin: the clock panel (empty: none)
   std::vector<ArtRect> Buttons;    // skin: the places of the image buttons
   std::vector<ArtRect> Boxes;      // skin: the banner boxes
@@ -36,11 +39,12 @@ struct ArtOptions {
 // The puzzle kinds, then the window kinds; in the order --list prints them.
 std::vector<std::string> PictureKinds();
 std::vector<std::string> PuzzleKinds();  // sunset-lake ... linen
-std::vector<std::string> WindowKinds();  // skin, button, banner
+std::vector<std::string> WindowKinds();  // skin, button, banner, brass, walnut, lettering
 
 // Throws std::invalid_argument for an unknown kind, a side outside kMinPictureSide..kMaxPictureSide,
 // or options the kind cannot draw (a skin rectangle off the picture, an unknown button variant or
-// glyph, a letter the lettering does not have). Every kind but the button is opaque. A skin is pure
+// glyph, a letter the lettering does not have). Every kind but the button and the lettering is
+// opaque; the lettering is see-through outside its letters and their shadow. A skin is pure
 // black (0, 0, 0) exactly outside its outline and never inside it.
 Bitmap32 DrawPicture(const std::string& Kind, int Width, int Height, std::uint32_t Seed,
                      const ArtOptions& Options = {});
@@ -150,6 +154,9 @@ Bitmap32 DrawLinen(int W, int H, std::uint32_t Seed);
 Bitmap32 DrawSkin(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
 Bitmap32 DrawButton(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
 Bitmap32 DrawBanner(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
+Bitmap32 DrawBrass(int W, int H, std::uint32_t Seed);
+Bitmap32 DrawWalnut(int W, int H, std::uint32_t Seed);
+Bitmap32 DrawLettering(int W, int H, std::uint32_t Seed, const ArtOptions& Options);
 
 // Signed distance to a rectangle with rounded corners (negative inside); Cx, Cy its centre, Hx, Hy
 // half its sides.

@@ -91,7 +91,7 @@ BlockStats Blocks(const Bitmap32& B) {
 TEST(PictureArt, KindsAreTheAdvertisedOnes) {
   EXPECT_EQ(PuzzleKinds(), (std::vector<std::string>{"sunset-lake", "balloons", "stained-glass", "mandala", "fractal",
                                                       "quilt", "linen"}));
-  EXPECT_EQ(WindowKinds(), (std::vector<std::string>{"skin", "button", "banner"}));
+  EXPECT_EQ(WindowKinds(), (std::vector<std::string>{"skin", "button", "banner", "brass", "walnut", "lettering"}));
   std::vector<std::string> all = PuzzleKinds();
   for (const auto& k : WindowKinds()) all.push_back(k);
   EXPECT_EQ(PictureKinds(), all);
@@ -338,6 +338,37 @@ TEST(WindowArt, BannersAreOpaqueLivelyAndKeepTheHeadlineOffTheBadge) {
     for (int y = 0; y < 60; ++y)
       for (int x = 468 - 72; x < 468; ++x) ASSERT_EQ(s.Pixel(x, y), l.Pixel(x, y)) << x << "," << y;
   }
+}
+
+// The fills of animation shapes are opaque and textured; the lettering is see-through except for
+// its letters and their shadow, all inside the area it was given.
+TEST(WindowArt, AnimationFillsAreOpaqueAndLetteringStaysInItsArea) {
+  for (const char* kind : {"brass", "walnut"}) {
+    SCOPED_TRACE(kind);
+    const Bitmap32 a = DrawPicture(kind, 161, 97, 4);
+    EXPECT_TRUE(a == DrawPicture(kind, 161, 97, 4));
+    for (int i = 0; i < a.Width() * a.Height(); ++i) ASSERT_EQ(AlphaComponent(a.Bits()[i]), 255);
+    EXPECT_GT(Blocks(a).MinSpread, 1.0) << "a flat fill";
+  }
+  ArtOptions words;
+  words.Text = "Tessellon";
+  words.Action = "Showcase";
+  words.Area = {40, 30, 200, 90};
+  const Bitmap32 l = DrawPicture("lettering", 280, 160, 0, words);
+  int opaque = 0, seen = 0;
+  for (int y = 0; y < l.Height(); ++y)
+    for (int x = 0; x < l.Width(); ++x) {
+      const std::uint8_t a = AlphaComponent(l.Pixel(x, y));
+      if (a == 0) continue;
+      ++seen;
+      opaque += a == 255;
+      ASSERT_TRUE(x >= 40 && x < 240 && y >= 30 && y < 120) << x << "," << y;
+    }
+  EXPECT_GT(opaque, 1000);
+  EXPECT_LT(seen, 200 * 90 / 2) << "the ground is not see-through";
+  EXPECT_THROW(DrawPicture("lettering", 100, 50, 0, {}), std::invalid_argument);
+  words.Area = {200, 30, 200, 90};
+  EXPECT_THROW(DrawPicture("lettering", 280, 160, 0, words), std::invalid_argument);
 }
 
 TEST(Lettering, EveryCharacterIsDistinctAndStaysInItsBox) {

@@ -19,6 +19,10 @@
 #include "data/uExecData.h"
 #include "data/uScriptAction.h"
 #include "data/uScriptCommands.h"
+#include "data/uVnBGVBitmapItem.h"
+#include "data/uVnBGVCommonItem.h"
+#include "data/uVnBGVShape.h"
+#include "present/uVnBGVPlayer.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
 
@@ -194,6 +198,56 @@ void ExpectMenus(const json& M, const json& D, int ParentPlacement, int ParentID
 std::string BaseName(const std::string& File) {
   std::string b = fs::path(File).stem().string();
   return b;
+}
+
+// An animation as the manifest gives it against the dumped document.
+void ExpectAnimation(const json& M, const json& D, const std::string& Folder, const std::string& Where) {
+  SCOPED_TRACE(Where);
+  EXPECT_EQ(D["Width"], M["Width"]);
+  EXPECT_EQ(D["Height"], M["Height"]);
+  EXPECT_EQ(D["Extra"], 0);
+  const json items = M.value("Items", json::array());
+  ASSERT_EQ(D["Items"].size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    const json& d = D["Items"][i];
+    const json& m = items[i];
+    const std::string kind = m.is_string() ? m.get<std::string>() : m["Kind"].get<std::string>();
+    if (kind == "ShowFrame") {
+      EXPECT_EQ(d["Class"], "TVnBGVShowFrame");
+    } else if (kind == "PlaceObject") {
+      EXPECT_EQ(d["Class"], "TVnBGVPlaceObject");
+      EXPECT_EQ(d["Properties"]["Depth"], m["Depth"]);
+      EXPECT_EQ(d["Properties"]["SourceObjectID"], m["SourceObjectID"]);
+    } else if (kind == "Bitmap") {
+      EXPECT_EQ(d["Class"], "TVnBGVBitmapItem");
+      EXPECT_EQ(d["Properties"]["ObjectID"], m["ObjectID"]);
+      const auto bytes = ReadBytes(Folder + "/" + m["File"].get<std::string>());
+      const TImageSize size = ReadImageSize(bytes.data(), bytes.size());
+      EXPECT_EQ(d["Width"], size.Width);
+      EXPECT_EQ(d["Height"], size.Height);
+    } else {
+      ASSERT_EQ(kind, "Shape");
+      EXPECT_EQ(d["Class"], "TVnBGVShape");
+      EXPECT_EQ(d["Properties"]["ObjectID"], m["ObjectID"]);
+      EXPECT_EQ(d["Properties"]["FillID"], m.value("FillID", -1));
+      ASSERT_EQ(d["Points"].size(), m["Points"].size());
+      for (std::size_t k = 0; k < m["Points"].size(); ++k)
+        for (int c = 0; c < 2; ++c)
+          EXPECT_EQ(d["Points"][k][c], std::lround(m["Points"][k][c].get<double>() * 65536)) << "point " << k;
+      // The opacity: Alpha, else the colour's own, else opaque; the stored colour carries it.
+      std::uint32_t color = 0xFF0000FFu;
+      if (m.contains("FillColor")) {
+        const std::string text = m["FillColor"];
+        const auto v = static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+        color = text.size() == 7 ? 0xFF000000u | v : (v >> 8) | (v & 0xFF) << 24;
+      }
+      const int alpha = m.value("Alpha", static_cast<int>(color >> 24));
+      EXPECT_EQ(d["Properties"]["Alpha"], alpha);
+      EXPECT_EQ(static_cast<std::uint32_t>(d["Properties"]["FillColor"].get<std::int64_t>()),
+                (color & 0xFFFFFFu) | static_cast<std::uint32_t>(alpha) << 24);
+    }
+  }
 }
 
 // Every key the manifest sets, compared with the dump. Keys this function does not know fail the
@@ -449,6 +503,12 @@ void ExpectDumpMatches(const json& M, const json& D, const std::string& Folder) 
     }
   }
 
+  for (const char* key : {"Splash2", "About2", "Icon2"}) {
+    if (!M.contains(key)) continue;
+    checked.insert(key);
+    ExpectAnimation(M[key], D[key], Folder, key);
+  }
+
   for (const auto& [key, value] : M.items()) EXPECT_TRUE(checked.count(key)) << "the test does not compare " << key;
 }
 
@@ -655,7 +715,21 @@ TEST(Pack, EveryKeyReadsBackAsTheManifestSays) {
     "ExitScript": {"Scripts": [{"ID": "ShowPage", "Parameters": ["bye.html"]}]},
     "WinScript": {"Caption": "Won", "Scripts": ["AskPlayAgain", "HighScores"]},
     "HighScoreEntry": {"HighScorePageEnabled": true, "ShowHighScoresAfterEntry": 1, "HighScorePage": "entry.html",
-                       "HighScorePageWidth": 400, "HighScorePageHeight": 300}
+                       "HighScorePageWidth": 400, "HighScorePageHeight": 300},
+    "Splash2": {"Width": 120, "Height": 90, "Items": [
+      {"Kind": "Bitmap", "ObjectID": 1, "File": "art/two.png"},
+      {"Kind": "Shape", "ObjectID": 2, "Points": [[0, 0], [120, 0], [60.5, 89.25]], "FillID": 1, "Alpha": 200},
+      {"Kind": "Shape", "ObjectID": 3, "Points": [[10, 10], [20, 10], [20, 20], [10, 20]], "FillColor": "#C08040"},
+      {"Kind": "Shape", "ObjectID": 4, "Points": [[-5, -5], [5, -5], [0, 5]], "FillColor": "#10203080", "Alpha": 12},
+      {"Kind": "PlaceObject", "Depth": 0, "SourceObjectID": 2},
+      {"Kind": "ShowFrame"},
+      {"Kind": "PlaceObject", "Depth": 255, "SourceObjectID": 3},
+      "ShowFrame"
+    ]},
+    "About2": {"Width": 1, "Height": 1, "Items": []},
+    "Icon2": {"Width": 32, "Height": 32, "Items": [
+      {"Kind": "Shape", "ObjectID": 7, "Points": [[0, 0], [32, 0], [0, 32]], "FillColor": "#00000000"},
+      {"Kind": "PlaceObject", "Depth": 1, "SourceObjectID": 7}, "ShowFrame"]}
   })");
   const std::string prj = PackAndCompare(folder, dir);
   const json d = Dump(prj);
@@ -712,6 +786,40 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
       {R"({"SkinButtonActions": [{"ButtonID": 3}]})", "SkinButtonActions[0].ButtonID: no skin button"},
       {R"({"TimeDisplays": [{"SkinID": 1, "Font": {"Style": 16}}], "Skins": [{"ID": 1}]})", "TimeDisplays[0].Font.Style: 16 is out of range"},
       {R"({"GuideColor": "red"})", "GuideColor: must be \"#RRGGBB\""},
+      {R"({"Splash2": {"Width": 10, "Items": []}})", "Splash2: an animation needs its Width and Height"},
+      {R"({"About2": {"Width": 0, "Height": 10}})", "About2.Width: 0 is out of range (1 to 4096)"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Sprite"}]}})",
+       "Splash2.Items[0].Kind: unknown item kind \"Sprite\" (Bitmap, Shape, PlaceObject or ShowFrame)"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"ObjectID": 1}]}})", "Splash2.Items[0]: an item needs a Kind"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": ["Frame"]}})", "Splash2.Items[0]: an item given as a string"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Shape", "ObjectID": 1, "Points": [[0, 0], [5, 5]]}]}})",
+       "Splash2.Items[0].Points: a shape needs at least 3 points"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Shape", "ObjectID": 1, "Points": [[0, 0], [5, 5], [7]]}]}})",
+       "Splash2.Items[0].Points[2]: must be a point"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Shape", "ObjectID": 1, "Points": [[0, 0], [5, 5], [40000, 0]]}]}})",
+       "Splash2.Items[0].Points[2]: is out of range"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Shape", "ObjectID": 1, "FillColor": "#12345", "Points": [[0, 0], [5, 5], [0, 5]]}]}})",
+       "Splash2.Items[0].FillColor: must be \"#RRGGBB\" or \"#RRGGBBAA\""},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Shape", "ObjectID": 1, "FillID": 9, "Points": [[0, 0], [5, 5], [0, 5]]}]}})",
+       "Splash2.Items[0].FillID: no bitmap of this animation has the ObjectID 9"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Shape", "ObjectID": 1, "Alpha": 256, "Points": [[0, 0], [5, 5], [0, 5]]}]}})",
+       "Splash2.Items[0].Alpha: 256 is out of range"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "PlaceObject", "Depth": 256, "SourceObjectID": 1}]}})",
+       "Splash2.Items[0].Depth: 256 is out of range (0 to 255)"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "PlaceObject", "Depth": -1, "SourceObjectID": 1}]}})",
+       "Splash2.Items[0].Depth: -1 is out of range (0 to 255)"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "PlaceObject", "Depth": 1, "SourceObjectID": 4}, "ShowFrame"]}})",
+       "Splash2.Items[0].SourceObjectID: no shape of this animation has the ObjectID 4"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Bitmap", "ObjectID": 1, "File": "missing.png"}]}})",
+       "Splash2.Items[0].File: file not found"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Bitmap", "ObjectID": 1, "File": "s.wav"}]}})",
+       "Splash2.Items[0].File: "},
+      {R"({"Icon2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Bitmap", "ObjectID": 1, "File": "q.png"}, {"Kind": "Bitmap", "ObjectID": 1, "File": "q.png"}]}})",
+       "Icon2.Items[1].ObjectID: 1 is given twice"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "Bitmap", "ObjectID": 1, "File": "q.png"}]}})",
+       "Splash2.Items: has no ShowFrame"},
+      {R"({"Splash2": {"Width": 10, "Height": 10, "Items": [{"Kind": "ShowFrame", "Depth": 1}]}})",
+       "Splash2.Items[0].Depth: unknown key"},
       {R"({"Title": "x",})", "not valid JSON"},
       {R"([1, 2])", "(top level): must be an object"},
   };
@@ -748,6 +856,67 @@ TEST(Pack, BadManifestsFailWithOneMessageAndNoFile) {
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("none.vnpz"), std::string::npos) << r.Err;
   EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+// The game reads the packed animation back item for item: the bitmap with its alpha, the outlines
+// in 16.16 fixed point, and it draws what the manifest describes.
+TEST(Pack, AnimationLoadsBackAndDraws) {
+  TTempDir dir;
+  const std::string folder = dir / "anim";
+  fs::create_directories(folder);
+  Bitmap32 tile(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) tile.SetPixel(x, y, Color32(200, 100, std::uint8_t(x * 60), (x + y) % 2 ? 255 : 64));
+  WriteBytes(folder + "/tile.png", EncodePng(tile));
+  WriteText(folder + "/project.json", R"({"Splash2": {"Width": 40, "Height": 30, "Items": [
+    {"Kind": "Bitmap", "ObjectID": 5, "File": "tile.png"},
+    {"Kind": "Shape", "ObjectID": 6, "Points": [[0, 0], [20, 0], [20, 30], [0, 30]], "FillID": 5},
+    {"Kind": "Shape", "ObjectID": 7, "Points": [[20, 0], [40, 0], [40, 30], [20.5, 30]], "FillColor": "#336699", "Alpha": 128},
+    {"Kind": "PlaceObject", "Depth": 3, "SourceObjectID": 7},
+    {"Kind": "PlaceObject", "Depth": 2, "SourceObjectID": 6},
+    "ShowFrame"]}})");
+  const std::string prj = dir / "anim.prj";
+  const ToolRun r = Tool("pack " + Q(folder) + " -o " + Q(prj));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+
+  TJigsawProject2 p;
+  p.LoadFromFile(prj);
+  EXPECT_EQ(p.About2().Items().Count(), 0);
+  EXPECT_EQ(p.Icon2().Items().Count(), 0);
+  TVnBGVClass& doc = p.Splash2();
+  EXPECT_EQ(doc.Width, 40);
+  EXPECT_EQ(doc.Height, 30);
+  ASSERT_EQ(doc.Items().Count(), 6);
+  const auto* bitmap = dynamic_cast<const TVnBGVBitmapItem*>(doc.Items().Items(0));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->ObjectID, 5);
+  EXPECT_TRUE(bitmap->Image == tile);
+  const auto* pattern = dynamic_cast<const TVnBGVShape*>(doc.Items().Items(1));
+  const auto* solid = dynamic_cast<const TVnBGVShape*>(doc.Items().Items(2));
+  ASSERT_TRUE(pattern && solid);
+  EXPECT_EQ(pattern->FillID, 5);
+  EXPECT_EQ(pattern->Alpha, 255);
+  EXPECT_EQ(solid->FillID, -1);
+  EXPECT_EQ(solid->FillColor, 0x80336699u);
+  EXPECT_EQ(solid->Alpha, 128);
+  EXPECT_EQ(solid->Polygon[3], (TFixedPoint{20 * 65536 + 32768, 30 * 65536}));
+  const auto* place = dynamic_cast<const TVnBGVPlaceObject*>(doc.Items().Items(3));
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->Depth, 3);
+  EXPECT_EQ(place->SourceObjectID, 7);
+  EXPECT_NE(dynamic_cast<const TVnBGVShowFrame*>(doc.Items().Items(5)), nullptr);
+
+  TVnBGVPlayer player;
+  Bitmap32 canvas;
+  player.SetCanvas(&canvas);
+  player.SetDocument(&doc);
+  player.Play();
+  ASSERT_EQ(canvas.Width(), 40);
+  // Left: the tile repeated, its opaque pixels as they are; right: the colour at half opacity.
+  EXPECT_EQ(canvas.Pixel(5, 0), tile.Pixel(1, 0));
+  EXPECT_EQ(canvas.Pixel(13, 2), tile.Pixel(1, 2));
+  EXPECT_EQ(AlphaComponent(canvas.Pixel(30, 15)), 128);
+  EXPECT_EQ(canvas.Pixel(30, 15) & 0xFFFFFFu, 0x336699u);
 }
 
 TEST(Pack, EmbeddedProjectExtractsAsPacked) {
