@@ -71,6 +71,7 @@ std::optional<TFileDialogAnswer> AskFileName(const TFileDialogRequest& Request) 
   const QStringList filters = QtFilterFromGameFilter(Request.Filter).split(";;", Qt::SkipEmptyParts);
   dialog.setNameFilters(filters);
   if (!Request.DefaultSuffix.isEmpty()) dialog.setDefaultSuffix(Request.DefaultSuffix);
+  if (!Request.Directory.isEmpty()) dialog.setDirectory(Request.Directory);
   if (!Request.InitialName.isEmpty()) dialog.selectFile(Request.InitialName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   TFileDialogAnswer answer;

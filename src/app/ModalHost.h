@@ -27,6 +27,7 @@ struct TFileDialogRequest {
   QString Filter;
   QString DefaultSuffix;  // without the dot; empty for none
   QString InitialName;
+  QString Directory;  // where the dialog opens; empty: the dialog's own choice
 };
 struct TFileDialogAnswer {
   QString FileName;

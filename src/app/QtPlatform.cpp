@@ -86,6 +86,19 @@ QString FromCp1252(const std::string& Text) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString KeepCp1252(const QString& Text, QString* Dropped) {
+  QString kept;
+  if (Dropped) Dropped->clear();
+  for (const char32_t c : Text.toUcs4()) {
+    const QString one = QString::fromUcs4(&c, 1);
+    std::size_t replaced = 0;
+    ToCp1252(one, &replaced);
+    if (replaced == 0 && c != 0) kept += one;
+    else if (Dropped) *Dropped += one;
+  }
+  return kept;
+}
+
 std::string ToCp1252(const QString& Text, std::size_t* Replaced) {
   TCp1252Text converted = Utf8ToCp1252(Text.toUtf8().toStdString());
   if (Replaced) {

@@ -139,6 +139,9 @@ bool StatsEnabled();
 // Replaced, when given, receives the number of characters that became '?'.
 QString FromCp1252(const std::string& Text);
 std::string ToCp1252(const QString& Text, std::size_t* Replaced = nullptr);
+// Text without the characters the single-byte text cannot hold (Dropped, when given, receives
+// them), so that what is kept is stored as typed.
+QString KeepCp1252(const QString& Text, QString* Dropped = nullptr);
 
 // IMainThread over the Qt event loop. Create it on the GUI thread. A worker's Synchronize queues
 // the call, wakes the GUI thread with a queued invocation and blocks until the call has run there.

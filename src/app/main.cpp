@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(kProductName);
   QApplication::setApplicationDisplayName(kProductName);
 
+  // The settings are read once at start and written back at the end (FinalizeAppConfig).
+  AppConfig();
+
   app::TStartOptions options;
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -369,12 +369,27 @@ TfmBestTopTen::TfmBestTopTen(QWidget* Parent) : QDialog(Parent) {
   Edit1->setMaxLength(30);
   Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('W'))));
   Label1->setBuddy(Edit1);
+  lblNote = new QLabel(this);
+  lblNote->setWordWrap(true);
+  lblNote->hide();
+  // The table keeps single-byte names: what it cannot hold is left out as it is typed, and said.
+  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    QString dropped;
+    const QString kept = KeepCp1252(Text, &dropped);
+    if (dropped.isEmpty()) return;
+    const int cursor = Edit1->cursorPosition();
+    Edit1->setText(kept);
+    Edit1->setCursorPosition(std::max(0, cursor - static_cast<int>(Text.size() - kept.size())));
+    lblNote->setText(QStringLiteral("The best-times table cannot keep \u201C%1\u201D, so it was left out.").arg(dropped));
+    lblNote->show();
+  });
   auto* buttons = MakeButtonBox(this);
   btnOk = AddButton(buttons, QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   btnOk->setDefault(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(Edit1);
+  layout->addWidget(lblNote);
   layout->addStretch(1);
   layout->addWidget(buttons);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -149,6 +149,8 @@ public:
   void SetName(const QString& Name);
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
+  // Says which typed characters the table cannot keep (hidden until then).
+  QLabel* lblNote = nullptr;
   QPushButton* btnOk = nullptr;
 };
 

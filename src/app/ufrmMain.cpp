@@ -251,6 +251,10 @@ void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool Fr
   } else {
     FProject->LoadFromFile(FileName);
   }
+  // The game's name from the start: the first picture chooser comes before the first set-up.
+  const QString title = FromCp1252(FProject->Title);
+  if (qApp && !title.isEmpty()) QApplication::setApplicationDisplayName(title);
+  if (!title.isEmpty()) setWindowTitle(title);
 }
 
 std::string TfrmMain::GetBaseFolder(bool Embedded) const {

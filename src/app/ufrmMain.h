@@ -326,6 +326,13 @@ private:
   void ClearMenu(QWidget* Root);
   // The executable's own path.
   std::string ExePath() const { return FExePath; }
+  static constexpr const char* kSavedGamesFolderKey = "SavedGamesFolder";
+  static constexpr const char* kPicturesFolderKey = "PicturesFolder";
+  static constexpr const char* kGamesFolderKey = "GamesFolder";
+  // A file dialog opens where the player last took or put such a file (kept in the settings under
+  // Key), else in the documents folder; Remember keeps the folder of the chosen file.
+  QString DialogFolder(const char* Key);
+  static void RememberFolder(const char* Key, const QString& File);
 
   TStartOptions FStart;
   std::string FExePath;

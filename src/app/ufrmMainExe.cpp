@@ -12,17 +12,29 @@ void TfrmMain::MakeExecutable() {
   if (!FProject) return;
   TFileDialogRequest open;
   open.Title = "Open Image";
-  open.Filter = "Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif";
+  // The pictures of today's cameras and phones too (PNG, ".jpeg"); the first entry shows them all.
+  open.Filter =
+      "Pictures (*.jpg *.jpeg *.png *.bmp *.gif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif|Windows Bitmap (*.bmp)|*.bmp|"
+      "JPEG Image (*.jpg)|*.jpg;*.jpeg|GIF Image (*.gif)|*.gif|PNG Image (*.png)|*.png";
+  open.Directory = DialogFolder(kPicturesFolderKey);
   const auto image = AskFileName(open);
   if (!image) return;
+  RememberFolder(kPicturesFolderKey, image->FileName);
   const std::vector<std::string> images{image->FileName.toStdString()};
+  if (!IsExtraImageFile(images[0])) {
+    MessageDlg(ToCp1252(image->FileName) + " is not a picture a game can be made from (JPEG, PNG, BMP or GIF).",
+               TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return;
+  }
 
   TFileDialogRequest save;
   save.Save = true;
   save.Title = "Save Executable Output As";
   save.Filter = "Windows Executable (*.exe)|*.exe";
+  save.Directory = DialogFolder(kGamesFolderKey);
   const auto output = AskFileName(save);
   if (!output) return;
+  RememberFolder(kGamesFolderKey, output->FileName);
   const std::string outputName = output->FileName.toStdString();
 
   // Errors reach the player with their own text.

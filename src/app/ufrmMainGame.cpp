@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
 #include <QPainter>
@@ -466,6 +467,18 @@ void TfrmMain::ChangeDifficulty() {
 
 // --- Saved games ----------------------------------------------------------------------------------
 
+QString TfrmMain::DialogFolder(const char* Key) {
+  // Our own setting, kept as the file system's bytes.
+  const QString last = QString::fromStdString(AppConfig().ReadString(Key, ""));
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  return QString::fromStdString(StandardFunc().GetDocumentsFolder(this));
+}
+
+void TfrmMain::RememberFolder(const char* Key, const QString& File) {
+  const QString folder = QFileInfo(File).absolutePath();
+  if (!folder.isEmpty()) AppConfig().WriteString(Key, folder.toStdString());
+}
+
 void TfrmMain::tbxSaveClick() {
   TVnJigsawBoard* board = FApplication->Board();
   if (!board) return;
@@ -475,8 +488,10 @@ void TfrmMain::tbxSaveClick() {
   request.Title = "Save Jigsaw Data";
   request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
   request.DefaultSuffix = "jsw";
+  request.Directory = DialogFolder(kSavedGamesFolderKey);
   const auto answer = AskFileName(request);
   if (!answer) return;
+  RememberFolder(kSavedGamesFolderKey, answer->FileName);
   const std::string name = ToCp1252(answer->FileName);
   try {
     TJigsawFile file;
@@ -505,11 +520,13 @@ void TfrmMain::tbxOpenFromProjectClick() {
   TFileDialogRequest request;
   request.Title = "Open Jigsaw Saved Data";
   request.Filter = "Jigsaw Saved Data (*.jsw)|*.jsw";
+  request.Directory = DialogFolder(kSavedGamesFolderKey);
   const auto answer = AskFileName(request);
   if (!answer) {
     FClosePageAfterCommand = false;
     return;
   }
+  RememberFolder(kSavedGamesFolderKey, answer->FileName);
   const std::string file = answer->FileName.toStdString();
   if (!std::filesystem::exists(file)) {
     MessageDlg("File " + ToCp1252(answer->FileName) + " not found.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);

@@ -78,7 +78,8 @@ std::optional<std::string> TfrmMain::ShowHighScorePage(const std::string& Path, 
   page.CentreOnScreen();
   if (Shown) *Shown = true;
   if (ExecModal(page) != QDialog::Accepted) return std::nullopt;
-  return ToCp1252(page.ReadHighScoreName());
+  // The page has no room to say so: characters the table cannot keep are left out.
+  return ToCp1252(KeepCp1252(page.ReadHighScoreName()));
 }
 
 void TfrmMain::HidePageForGame() {

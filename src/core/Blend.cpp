@@ -144,4 +144,21 @@ void CombineLine(const TColor32* Src, TColor32* Dst, std::size_t Count, TDrawMod
   }
 }
 
+bool HasTransparency(const Bitmap32& Bitmap) {
+  const TColor32* p = Bitmap.Bits();
+  const std::size_t n = static_cast<std::size_t>(Bitmap.Width()) * static_cast<std::size_t>(Bitmap.Height());
+  for (std::size_t i = 0; i < n; ++i)
+    if ((p[i] >> 24) != 0xFF) return true;
+  return false;
+}
+
+Bitmap32 FlattenOnto(const Bitmap32& Bitmap, TColor32 Background) {
+  Bitmap32 out(Bitmap.Width(), Bitmap.Height());
+  const TColor32* s = Bitmap.Bits();
+  TColor32* d = out.Bits();
+  const std::size_t n = static_cast<std::size_t>(Bitmap.Width()) * static_cast<std::size_t>(Bitmap.Height());
+  for (std::size_t i = 0; i < n; ++i) d[i] = BlendPixel(s[i], Background | 0xFF000000u) | 0xFF000000u;
+  return out;
+}
+
 }  // namespace tessellon

@@ -79,4 +79,12 @@ void BlendSpan(TColor32 C, TColor32* Dst, std::size_t Count, std::uint8_t Master
 void CombineLine(const TColor32* Src, TColor32* Dst, std::size_t Count, TDrawMode Mode,
                  std::uint8_t Master);
 
+// Whether any pixel is less than opaque.
+bool HasTransparency(const Bitmap32& Bitmap);
+// The picture laid over an opaque Background: every pixel opaque. Used where a picture becomes a
+// puzzle, whose pieces cannot show what lies behind the picture.
+Bitmap32 FlattenOnto(const Bitmap32& Bitmap, TColor32 Background);
+// The neutral grey that transparent parts of a puzzle picture become.
+constexpr TColor32 kPictureBackground = 0xFFC0C0C0;
+
 }  // namespace tessellon

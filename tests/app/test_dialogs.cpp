@@ -23,6 +23,7 @@
 
 #include "QtTestSupport.h"
 #include "app/ModalHost.h"
+#include "app/QtPlatform.h"
 #include "app/ufrmDialogs.h"
 #include "core/ImageCodecs.h"
 
@@ -476,6 +477,32 @@ TEST(FormatTime, HoursMinutesSeconds) {
       {-61, "-00:01:01"},        {INT32_MIN, "-596523:14:08"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatTime(seconds), text) << seconds;
+}
+
+
+TEST(BestTopTenNames, CharactersTheTableCannotKeepAreLeftOutAndSaid) {
+  struct TCase {
+    QString Typed;
+    QString Kept;
+    QString Dropped;  // empty: no note
+  };
+  const TCase cases[] = {
+      {"Ada", "Ada", ""},
+      {QString::fromUtf8("Zo\u00EB \u4E2D"), QString::fromUtf8("Zo\u00EB "), QString::fromUtf8("\u4E2D")},
+      {QString::fromUtf8("\U0001F600x\u20AC"), QString::fromUtf8("x\u20AC"), QString::fromUtf8("\U0001F600")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed.toStdString());
+    TfmBestTopTen d;
+    d.Edit1->setFocus();
+    d.Edit1->insert(c.Typed);
+    EXPECT_EQ(d.Name(), c.Kept);
+    EXPECT_EQ(d.lblNote->isHidden(), c.Dropped.isEmpty());
+    if (!c.Dropped.isEmpty()) EXPECT_TRUE(d.lblNote->text().contains(c.Dropped)) << d.lblNote->text().toStdString();
+  }
+  QString dropped;
+  EXPECT_EQ(KeepCp1252(QString::fromUtf8("a\u0101b"), &dropped), "ab");
+  EXPECT_EQ(dropped, QString::fromUtf8("\u0101"));
 }
 
 }  // namespace

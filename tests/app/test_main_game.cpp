@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -412,6 +413,22 @@ TEST_F(MainGameTest, LostGameShowsTheTimeLimitAndStopEndsTheProgram) {
   EXPECT_FALSE(w.isVisible());
 }
 
+
+TEST_F(MainGameTest, TheFirstPictureChooserAlreadyCarriesTheGamesName) {
+  auto project = MakeProject(2);
+  project->Title = "Holiday Photos";
+  QApplication::setApplicationDisplayName("Pelmarine Jigsaw");
+  QStringList names;
+  for (int i = 0; i < 2; ++i)
+    Script("TfrmChooseBitmap", [&](QDialog&) {
+      names << QApplication::applicationDisplayName();
+      return int(QDialog::Accepted);
+    });
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_FALSE(HasFatalFailure());
+  w.ExecuteCommand(nullptr, cmd::kNewGame, nullptr);
+  EXPECT_EQ(names, QStringList({"Holiday Photos", "Holiday Photos"}));
+}
 
 TEST_F(MainGameTest, ScoresAndTheWinShowTheTimeTakenAlsoWhenTheClockCountsDown) {
   struct TCase {

@@ -102,7 +102,7 @@ protected:
     WaitUntil([&] { return Js(Page, "document.getElementById('" + Id + "').value").toString() == Text; }, kWait);
   }
 
-  static QString BodyText(TfrmHTML& Page) { return Js(Page, "document.body.innerText").toString(); }
+  static QString BodyText(TfrmHTML& Page) { return Js(Page, "document.body.textContent").toString(); }
 
   TfrmHTML& ShownPage() {
     EXPECT_TRUE(WaitUntil([&] { return Window->PageWindow() && Window->PageWindow()->Prepared(); }, kWait));
