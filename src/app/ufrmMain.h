@@ -223,6 +223,11 @@ public:
   // Tests: called with every high-score page window once it is made, before it is shown.
   std::function<void(TfrmHTML& Page)> OnHighScorePage;
 
+  // Settings that keep the folders the file dialogs were last used in.
+  static constexpr const char* kSavedGamesFolderKey = "SavedGamesFolder";
+  static constexpr const char* kPicturesFolderKey = "PicturesFolder";
+  static constexpr const char* kGamesFolderKey = "GamesFolder";
+
   // --- Looks.
   void ApplyTheme();
   void ApplyThemeByName(const QString& Name);
@@ -326,9 +331,6 @@ private:
   void ClearMenu(QWidget* Root);
   // The executable's own path.
   std::string ExePath() const { return FExePath; }
-  static constexpr const char* kSavedGamesFolderKey = "SavedGamesFolder";
-  static constexpr const char* kPicturesFolderKey = "PicturesFolder";
-  static constexpr const char* kGamesFolderKey = "GamesFolder";
   // A file dialog opens where the player last took or put such a file (kept in the settings under
   // Key), else in the documents folder; Remember keeps the folder of the chosen file.
   QString DialogFolder(const char* Key);

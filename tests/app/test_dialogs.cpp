@@ -498,7 +498,9 @@ TEST(BestTopTenNames, CharactersTheTableCannotKeepAreLeftOutAndSaid) {
     d.Edit1->insert(c.Typed);
     EXPECT_EQ(d.Name(), c.Kept);
     EXPECT_EQ(d.lblNote->isHidden(), c.Dropped.isEmpty());
-    if (!c.Dropped.isEmpty()) EXPECT_TRUE(d.lblNote->text().contains(c.Dropped)) << d.lblNote->text().toStdString();
+    if (!c.Dropped.isEmpty()) {
+      EXPECT_TRUE(d.lblNote->text().contains(c.Dropped)) << d.lblNote->text().toStdString();
+    }
   }
   QString dropped;
   EXPECT_EQ(KeepCp1252(QString::fromUtf8("a\u0101b"), &dropped), "ab");

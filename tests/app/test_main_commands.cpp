@@ -6,7 +6,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "support/CodecTestUtil.h"
 #include "MainTestSupport.h"
+#include "services/uVnConfig.h"
+#include "core/ImageCodecs.h"
+#include "core/Blend.h"
 #include "data/uExecTrailer.h"
 #include "data/uExtImgs.h"
 #include "data/uScriptAction.h"
@@ -229,6 +233,90 @@ TEST_F(MainCommandsTest, MakeExecutableWritesOneProjectAndOnePictureThatReplaces
       Window = std::make_unique<TfrmMain>(carrier);
     }
   }
+}
+
+TEST_F(MainCommandsTest, MakeGameTakesTodaysPictureFilesAndRefusesOthers) {
+  auto project = MakeProject(2);
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_FALSE(HasFatalFailure());
+  // A picture with a transparent left half: it must not become black pieces.
+  Bitmap32 picture = TestPicture(200, 120, 90);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 60; ++x) picture.SetPixel(x, y, 0);
+  struct TCase {
+    std::string Name;
+    std::vector<std::uint8_t> Bytes;
+    bool Made;
+  };
+  const std::vector<TCase> cases = {
+      {"photo.jpeg", EncodeJpeg(TestPicture(200, 120, 90), 90), true},
+      {"SHOT.PNG", EncodePng(picture), true},
+      {"anim.gif", {}, true},
+      {"scan.tif", {'I', 'I', '*', 0}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = FHomePath + "/" + c.Name;
+    if (c.Name == "anim.gif") {
+      // Two colours, the first transparent, in the same halves as the PNG.
+      codectest::GifFrameSpec frame{0, 0, 120, 90};
+      frame.Transparent = 0;
+      for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) frame.Pixels.push_back(x < 60 ? 0 : 1);
+      const codectest::Bytes gif = codectest::WriteGif({120, 90, {0xFF000000, 0xFF3366CC}, -1, {frame}});
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()),
+                                                  static_cast<std::streamsize>(gif.size()));
+    } else {
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.Bytes.data()),
+                                                  static_cast<std::streamsize>(c.Bytes.size()));
+    }
+    const std::string out = FHomePath + "/made-" + c.Name + ".game";
+    AnswerFile(QString::fromStdString(file));
+    AnswerFile(QString::fromStdString(out));
+    w.ExecuteCommand(nullptr, cmd::kMakeExecutable, nullptr);
+    EXPECT_TRUE(FileRequests[FileRequests.size() - (c.Made ? 2 : 1)].Filter.contains("*.png"));
+    if (!c.Made) {
+      EXPECT_FALSE(std::filesystem::exists(out));
+      EXPECT_TRUE(MessageShown(QString::fromStdString(file) +
+                               " is not a picture a game can be made from (JPEG, PNG, BMP or GIF)."));
+      continue;
+    }
+    TMemoryStream projectData, extra;
+    ASSERT_TRUE(ReadAppendedData(out, projectData, extra, nullptr));
+    TExtJigsawImages images;
+    images.LoadFromStream(extra);
+    ASSERT_EQ(images.Count(), 1);
+    EXPECT_EQ(images.Items(0).ImgFormat, TExtJigsawImage::TImageFormat::ifJPEG);
+    const Bitmap32 stored = LoadJpeg(images.Items(0).Stream().Memory(), images.Items(0).Stream().Bytes().size());
+    EXPECT_EQ(stored.Width(), 120);
+    if (c.Name != "photo.jpeg") {
+      const TColor32 p = stored.Pixel(20, 40);
+      EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xC0, 6);  // grey, not black
+    }
+  }
+}
+
+TEST_F(MainCommandsTest, FileDialogsOpenInTheDocumentsOrWhereThePlayerWasLast) {
+  auto project = MakeProject(1);
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_FALSE(HasFatalFailure());
+  ShowWindow();
+  const QString documents = QString::fromStdString(FHomePath + "/Documents");
+  const QString elsewhere = QString::fromStdString(FHomePath + "/games/saved");
+  std::filesystem::create_directories(elsewhere.toStdString());
+  w.ExecuteCommand(nullptr, cmd::kSave, nullptr);  // cancelled
+  ASSERT_EQ(FileRequests.size(), 1u);
+  EXPECT_EQ(FileRequests[0].Directory, documents);
+  AnswerFile(elsewhere + "/evening.jsw");
+  w.ExecuteCommand(nullptr, cmd::kSave, nullptr);
+  w.ExecuteCommand(nullptr, cmd::kOpenSaved, nullptr);  // cancelled
+  ASSERT_EQ(FileRequests.size(), 3u);
+  EXPECT_EQ(FileRequests[2].Directory, elsewhere);
+  // Make game remembers its own folders; its first picture dialog starts in the documents.
+  w.ExecuteCommand(nullptr, cmd::kMakeExecutable, nullptr);
+  ASSERT_EQ(FileRequests.size(), 4u);
+  EXPECT_EQ(FileRequests[3].Directory, documents);
+  EXPECT_EQ(AppConfig().ReadString(TfrmMain::kSavedGamesFolderKey, ""), elsewhere.toStdString());
 }
 
 TEST_F(MainCommandsTest, PrintToPdfFitsThePictureToThePage) {
