@@ -39,6 +39,11 @@ TImageSize ReadImageSize(const std::uint8_t* Data, std::size_t Size);
 Bitmap32 LoadJpeg(const std::uint8_t* Data, std::size_t Size);
 Bitmap32 LoadJpeg(TStream& Source, std::int64_t Count = -1);
 TImageSize ReadJpegSize(const std::uint8_t* Data, std::size_t Size);
+// The EXIF orientation (1-8) a camera wrote into the file: how the stored picture must be turned
+// and mirrored to be seen upright. 1 when there is none or it cannot be read.
+int ReadJpegOrientation(const std::uint8_t* Data, std::size_t Size);
+// The picture as an EXIF orientation says it is to be seen (1 and unknown values: unchanged).
+Bitmap32 ApplyOrientation(const Bitmap32& Bitmap, int Orientation);
 // Writes a baseline YCbCr JPEG; alpha is dropped. Quality 1..100, or -1 for libjpeg's default (75).
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap32& Bitmap, int Quality = -1);
 void SaveJpeg(const Bitmap32& Bitmap, TStream& Dest, int Quality = -1);

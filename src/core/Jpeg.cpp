@@ -266,4 +266,81 @@ void SaveJpeg(const Bitmap32& Bitmap, TStream& Dest, int Quality) {
   Dest.WriteBuffer(Bytes.data(), std::int64_t(Bytes.size()));
 }
 
+namespace {
+
+std::uint32_t Read16(const std::uint8_t* P, bool Big) { return Big ? (P[0] << 8) | P[1] : P[0] | (P[1] << 8); }
+std::uint32_t Read32(const std::uint8_t* P, bool Big) {
+  return Big ? (std::uint32_t(P[0]) << 24) | (P[1] << 16) | (P[2] << 8) | P[3]
+             : P[0] | (P[1] << 8) | (P[2] << 16) | (std::uint32_t(P[3]) << 24);
+}
+
+// The orientation entry of the first IFD of an EXIF block (TIFF header first); 1 without one.
+int OrientationOfExif(const std::uint8_t* T, std::size_t N) {
+  if (N < 8) return 1;
+  bool big;
+  if (T[0] == 'I' && T[1] == 'I') big = false;
+  else if (T[0] == 'M' && T[1] == 'M') big = true;
+  else return 1;
+  if (Read16(T + 2, big) != 42) return 1;
+  const std::uint32_t ifd = Read32(T + 4, big);
+  if (ifd > N || N - ifd < 2) return 1;
+  const std::uint32_t count = Read16(T + ifd, big);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+    if (at + 12 > N) return 1;
+    if (Read16(T + at, big) != 0x0112) continue;
+    // A SHORT: the value sits in the first two bytes of the value field.
+    if (Read16(T + at + 2, big) != 3) return 1;
+    const std::uint32_t v = Read16(T + at + 8, big);
+    return v >= 1 && v <= 8 ? int(v) : 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int ReadJpegOrientation(const std::uint8_t* Data, std::size_t Size) {
+  if (!Data || Size < 4 || Data[0] != 0xFF || Data[1] != 0xD8) return 1;
+  std::size_t p = 2;
+  // Marker segments up to the picture data; every length is checked against what is left.
+  while (p + 4 <= Size) {
+    if (Data[p] != 0xFF) return 1;
+    const std::uint8_t marker = Data[p + 1];
+    if (marker == 0xFF) {
+      ++p;  // fill byte
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return 1;
+    const std::size_t length = (std::size_t(Data[p + 2]) << 8) | Data[p + 3];
+    if (length < 2 || length > Size - p - 2) return 1;
+    const std::uint8_t* body = Data + p + 4;
+    const std::size_t n = length - 2;
+    if (marker == 0xE1 && n >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0) return OrientationOfExif(body + 6, n - 6);
+    p += 2 + length;
+  }
+  return 1;
+}
+
+Bitmap32 ApplyOrientation(const Bitmap32& Bitmap, int Orientation) {
+  if (Orientation < 2 || Orientation > 8 || Bitmap.Empty()) return Bitmap;
+  const int w = Bitmap.Width(), h = Bitmap.Height();
+  const bool turned = Orientation >= 5;  // width and height change places
+  Bitmap32 out(turned ? h : w, turned ? w : h);
+  for (int y = 0; y < out.Height(); ++y)
+    for (int x = 0; x < out.Width(); ++x) {
+      int sx = x, sy = y;
+      switch (Orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y; sy = x; break;
+      }
+      out.SetPixel(x, y, Bitmap.Pixel(sx, sy));
+    }
+  return out;
+}
+
 }  // namespace tessellon

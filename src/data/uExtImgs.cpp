@@ -140,9 +140,12 @@ bool WriteImageRecord(const TFreshPictureID& FreshID, const std::string& FileNam
     data = EncodeBmp(bitmap, HasAlpha(bitmap) ? TBmpFormat::bf32 : TBmpFormat::bf24);
   } else if (jpeg) {
     // The file's own bytes; the header check only makes a file that is no JPEG fail here
-    // rather than in the game that would carry it.
+    // rather than in the game that would carry it. A camera's picture stored on its side is
+    // turned upright first (the game shows the stored pixels).
     ReadJpegSize(file.Memory(), file.Bytes().size());
-    data = std::move(file.Bytes());
+    const int orientation = ReadJpegOrientation(file.Memory(), file.Bytes().size());
+    if (orientation == 1) data = std::move(file.Bytes());
+    else data = EncodeJpeg(ApplyOrientation(LoadJpeg(file.Memory(), file.Bytes().size()), orientation), 90);
   } else {
     // The block knows only BMP and JPEG: other pictures travel as JPEG, their transparent parts
     // laid over grey (a puzzle cannot show through).

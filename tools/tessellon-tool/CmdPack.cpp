@@ -86,7 +86,9 @@ int RunPack(const std::vector<std::string>& Args) {
         crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))));
   }
   TJigsawProject2 project;
-  BuildProjectFromFolder(folder, project);
+  std::vector<std::string> warnings;
+  BuildProjectFromFolder(folder, project, &warnings);
+  for (const std::string& w : warnings) std::cerr << "tessellon-tool pack: warning: " << w << '\n';
 
   InstallPieceServices(library);
   TMemoryStream first;
@@ -108,6 +110,7 @@ int RunPack(const std::vector<std::string>& Args) {
   json.Field("Sounds", static_cast<std::int64_t>(check.Sounds.size()));
   json.Field("Skins", static_cast<std::int64_t>(check.Skins.size()));
   json.Field("Banners", check.Banners().Count());
+  json.Field("Warnings", static_cast<std::int64_t>(warnings.size()));
   json.EndObject();
   return 0;
 }

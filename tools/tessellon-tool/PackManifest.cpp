@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "core/Blend.h"
 #include "core/ImageCodecs.h"
 #include "core/Windows1252.h"
 #include "data/TBanners.h"
@@ -26,6 +27,7 @@
 #include "data/uWindowStyles.h"
 #include "gui/uVnDefaultTheme.h"
 #include "gui/uVnThemeBitmap.h"
+#include "jigsaw/uVnDifficulty.h"
 #include "services/uVnConfig.h"
 #include "sound/uVnSoundEvents.h"
 
@@ -59,10 +61,16 @@ constexpr std::int32_t kMaxPieces = 10000;
 struct TContext {
   std::string Folder;
   std::string Manifest;  // Folder/project.json, as the messages name it
+  std::vector<std::string>* Warnings = nullptr;
 };
 
 [[noreturn]] void Fail(const TContext& C, const std::string& Path, const std::string& Message) {
   throw EPackError(C.Manifest + ": " + Path + ": " + Message);
+}
+
+// Something the author should know that does not stop the pack.
+void Warn(const TContext& C, const std::string& Path, const std::string& Message) {
+  if (C.Warnings) C.Warnings->push_back(C.Manifest + ": " + Path + ": " + Message);
 }
 
 std::string Index(const std::string& Path, std::size_t I) { return Path + "[" + std::to_string(I) + "]"; }
@@ -236,11 +244,25 @@ Bitmap32 DecodePicture(const TObj& O, const char* Key, const TFile& F, TImageFor
   }
 }
 
-// A picture as the project stores it: JPEG bytes as they are, anything else re-encoded.
+// A puzzle picture as the project stores it: JPEG bytes as they are, anything else re-encoded. A
+// camera's JPEG is turned upright as its EXIF orientation says (the game shows the stored pixels);
+// transparent parts are laid over grey (pieces cannot show what lies behind the picture).
 std::vector<std::uint8_t> PictureAsJpeg(const TObj& O, const char* Key, const TFile& F, Bitmap32* Decoded = nullptr) {
   TImageFormat format;
   Bitmap32 bitmap = DecodePicture(O, Key, F, &format);
-  std::vector<std::uint8_t> out = format == TImageFormat::ifJpeg ? F.Bytes : EncodeJpeg(bitmap, 90);
+  bool reencode = format != TImageFormat::ifJpeg;
+  if (format == TImageFormat::ifJpeg) {
+    const int orientation = ReadJpegOrientation(F.Bytes.data(), F.Bytes.size());
+    if (orientation != 1) {
+      bitmap = ApplyOrientation(bitmap, orientation);
+      reencode = true;
+    }
+  } else if (HasTransparency(bitmap)) {
+    bitmap = FlattenOnto(bitmap, kPictureBackground);
+    Warn(O.Context(), O.Sub(Key),
+         F.FullName + " has transparent parts; they are laid over grey, as the pieces cannot show through");
+  }
+  std::vector<std::uint8_t> out = reencode ? EncodeJpeg(bitmap, 90) : F.Bytes;
   if (Decoded) *Decoded = std::move(bitmap);
   return out;
 }
@@ -460,6 +482,23 @@ void ReadSounds(TJigsawProject2& P, const TObj& Top) {
 
 // --- pictures ------------------------------------------------------------------------------------
 
+// The game cuts a picture in the band its own range names exactly (band 0 when none does), and
+// keeps best times only for ranges inside one high-score level: ranges that fall between say so.
+void WarnAboutRange(const TObj& O, std::int32_t Lo, std::int32_t Hi, std::int32_t ScoreLo, std::int32_t ScoreHi) {
+  const std::string range = "pieces " + std::to_string(Lo) + " to " + std::to_string(Hi);
+  bool banded = false;
+  for (const TDifficultyBand& band : kDifficultyBands) banded = banded || band.PictureRange.Matches(Lo, Hi);
+  if (!banded)
+    Warn(O.Context(), O.Path(),
+         range + " is not one of the six bands (see the bands in docs/authoring.md); the game will cut it in band 0, \"" +
+             kDifficultyBands[0].Caption + "\"");
+  std::uint8_t level = 0;
+  if (!HighScoreLevelOfRange(ScoreLo, ScoreHi, level))
+    Warn(O.Context(), O.Path(),
+         "pieces " + std::to_string(ScoreLo) + " to " + std::to_string(ScoreHi) +
+             " fall in no high-score level (see docs/authoring.md); no best times are kept for this picture");
+}
+
 void ReadPictures(TJigsawProject2& P, const TObj& Top, std::int32_t RangeMin, std::int32_t RangeMax) {
   const TContext& C = Top.Context();
   const json& list = Top.Array("Pictures");
@@ -497,6 +536,10 @@ void ReadPictures(TJigsawProject2& P, const TObj& Top, std::int32_t RangeMin, st
       range.PiecesMax = static_cast<std::int32_t>(o.Int("PiecesMax", 0, kMaxPieces, RangeMax));
       if (range.PiecesMin > range.PiecesMax) Fail(C, o.Path(), "PiecesMin is larger than PiecesMax");
       range.Prepare = o.Flag("Prepare", 0);
+      // Best times go by the project's range, or by the picture's when the project's minimum is -1.
+      const bool ownScores = P.PiecesMin == -1;
+      WarnAboutRange(o, range.PiecesMin, range.PiecesMax, ownScores ? range.PiecesMin : P.PiecesMin,
+                     ownScores ? range.PiecesMax : P.PiecesMax);
     } else {
       P.WallpaperSettings.back().Mode = static_cast<std::int32_t>(o.Int("Mode", 0, 3, P.DefaultWallpaperMode));
     }
@@ -925,10 +968,10 @@ json ParseManifest(const TContext& C) {
 
 }  // namespace
 
-void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P) {
+void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& P, std::vector<std::string>* Warnings) {
   struct stat st{};
   if (::stat(Folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw EPackError(Folder + ": no such game folder");
-  TContext C{Folder, Folder + "/project.json"};
+  TContext C{Folder, Folder + "/project.json", Warnings};
   const json root = ParseManifest(C);
   const TObj top(C, root, "",
                  {"Name", "Tag", "Title", "Icon", "Options", "EdgeShade", "PreviewSize", "GuideMode", "GuideAlpha",

@@ -23,7 +23,10 @@ public:
 
 // Fills Project (a newly created one) from Folder/project.json. Identifiers that the manifest does
 // not give are drawn from StandardFunc(), which the caller may seed for a repeatable result.
-void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& Project);
+// Warnings, when given, receives what the author should know but does not stop the pack (a
+// picture's transparency laid over grey, piece ranges that match no band or no high-score level).
+void BuildProjectFromFolder(const std::string& Folder, TJigsawProject2& Project,
+                            std::vector<std::string>* Warnings = nullptr);
 
 // "#RRGGBB" as a Windows colour value (0x00BBGGRR); false when Text is not of that form.
 bool ParseHtmlColor(std::string_view Text, std::int32_t& Color);

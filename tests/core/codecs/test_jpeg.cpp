@@ -149,3 +149,60 @@ TEST(Jpeg, CorruptDataPrintsNothing) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+// The turn and mirror of each EXIF orientation, on a 3 x 2 picture whose pixels are numbered.
+TEST(JpegOrientation, EachOrientationShowsThePictureUpright) {
+  Bitmap32 stored(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) stored.SetPixel(x, y, TColor32(y * 3 + x));
+  // Stored pixels  0 1 2 / 3 4 5, read row by row after the orientation is applied.
+  const std::vector<std::vector<TColor32>> upright = {
+      {0, 1, 2, 3, 4, 5},        // 1
+      {2, 1, 0, 5, 4, 3},        // 2 mirrored
+      {5, 4, 3, 2, 1, 0},        // 3 half a turn
+      {3, 4, 5, 0, 1, 2},        // 4 upside down
+      {0, 3, 1, 4, 2, 5},        // 5 transposed
+      {3, 0, 4, 1, 5, 2},        // 6 a quarter turn clockwise
+      {5, 2, 4, 1, 3, 0},        // 7 transverse
+      {2, 5, 1, 4, 0, 3},        // 8 a quarter turn anticlockwise
+  };
+  for (int o = 1; o <= 8; ++o) {
+    const Bitmap32 b = ApplyOrientation(stored, o);
+    ASSERT_EQ(b.Width(), o >= 5 ? 2 : 3) << o;
+    std::vector<TColor32> seen;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) seen.push_back(b.Pixel(x, y));
+    EXPECT_EQ(seen, upright[static_cast<std::size_t>(o - 1)]) << o;
+  }
+}
+
+TEST(JpegOrientation, BrokenExifBlocksReadAsUpright) {
+  const std::vector<std::uint8_t> picture = EncodeJpeg(Bitmap32(4, 4), 90);
+  auto withApp1 = [&](std::vector<std::uint8_t> Body, int Length = -1) {
+    std::vector<std::uint8_t> f(picture.begin(), picture.begin() + 2);
+    const int n = Length >= 0 ? Length : static_cast<int>(Body.size()) + 2;
+    f.insert(f.end(), {0xFF, 0xE1, std::uint8_t(n >> 8), std::uint8_t(n & 0xFF)});
+    f.insert(f.end(), Body.begin(), Body.end());
+    f.insert(f.end(), picture.begin() + 2, picture.end());
+    return f;
+  };
+  const std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0};
+  auto tiff = [&](std::vector<std::uint8_t> T) {
+    std::vector<std::uint8_t> b = exif;
+    b.insert(b.end(), T.begin(), T.end());
+    return b;
+  };
+  const std::vector<std::uint8_t> good = tiff({'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0});
+  EXPECT_EQ(ReadJpegOrientation(withApp1(good).data(), withApp1(good).size()), 6);  // big-endian too
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {},
+      {0xFF, 0xD8},
+      withApp1(good, 60000),                                                             // longer than the file
+      withApp1(tiff({'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0})),                               // IFD outside
+      withApp1(tiff({'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF})),                          // entries outside
+      withApp1(tiff({'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 9, 0, 0, 0})),  // no such value
+      withApp1(tiff({'X', 'X', 42, 0})),
+  };
+  for (std::size_t i = 0; i < broken.size(); ++i)
+    EXPECT_EQ(ReadJpegOrientation(broken[i].data(), broken[i].size()), 1) << i;
+}

@@ -919,6 +919,110 @@ TEST(Pack, AnimationLoadsBackAndDraws) {
   EXPECT_EQ(canvas.Pixel(30, 15) & 0xFFFFFFu, 0x336699u);
 }
 
+// A JPEG as a camera writes it: the EXIF block (one orientation entry) right after the start.
+std::vector<std::uint8_t> CameraJpeg(const Bitmap32& Stored, int Orientation) {
+  std::vector<std::uint8_t> jpeg = EncodeJpeg(Stored, 95);
+  const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,  // header, first IFD at 8
+                               1, 0,                          // one entry
+                               0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(Orientation), 0, 0, 0,
+                               0, 0, 0, 0};                   // no next IFD
+  std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), std::begin(tiff), std::end(tiff));
+  const std::size_t length = app1.size() - 2;
+  app1[2] = std::uint8_t(length >> 8);
+  app1[3] = std::uint8_t(length & 0xFF);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+TEST(Pack, CameraPicturesComeOutUprightAndTransparencyOverGrey) {
+  // Stored 60 x 40 with a red block in its top-left corner: where the block ends up tells the turn.
+  Bitmap32 stored(60, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) stored.SetPixel(x, y, x < 20 && y < 14 ? 0xFFFF0000 : 0xFF2040A0);
+  struct TCase {
+    int Orientation;
+    int W, H;
+    int RedX, RedY;  // a point inside the red block as seen upright
+  };
+  const TCase cases[] = {{1, 60, 40, 5, 5}, {3, 60, 40, 54, 34}, {6, 40, 60, 34, 5}, {8, 40, 60, 5, 54}};
+  TTempDir dir;
+  json pictures = json::array();
+  for (const TCase& c : cases) {
+    const std::string name = "camera-" + std::to_string(c.Orientation) + ".jpg";
+    WriteBytes(dir / name, CameraJpeg(stored, c.Orientation));
+    EXPECT_EQ(ReadJpegOrientation(ReadBytes(dir / name).data(), ReadBytes(dir / name).size()), c.Orientation);
+    pictures.push_back({{"File", name}, {"PiecesMin", 25}, {"PiecesMax", 50}});
+  }
+  Bitmap32 clear = Gradient(50, 30, 1);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 25; ++x) clear.SetPixel(x, y, 0);
+  WriteBytes(dir / "clear.png", EncodePng(clear));
+  pictures.push_back({{"File", "clear.png"}, {"PiecesMin", 25}, {"PiecesMax", 50}});
+  WriteText(dir / "project.json", json{{"PiecesMin", 25}, {"PiecesMax", 50}, {"Pictures", pictures}}.dump());
+
+  TJigsawProject2 project;
+  std::vector<std::string> warnings;
+  BuildProjectFromFolder(dir.Path(), project, &warnings);
+  ASSERT_EQ(project.Pictures.size(), 5u);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Orientation);
+    project.Pictures[i]->Data.SetPosition(0);
+    const Bitmap32 b = LoadJpeg(project.Pictures[i]->Data);
+    ASSERT_EQ(b.Width(), cases[i].W);
+    ASSERT_EQ(b.Height(), cases[i].H);
+    EXPECT_GT(RedComponent(b.Pixel(cases[i].RedX, cases[i].RedY)), 200);
+    EXPECT_LT(BlueComponent(b.Pixel(cases[i].RedX, cases[i].RedY)), 60);
+  }
+  project.Pictures[4]->Data.SetPosition(0);
+  const Bitmap32 flat = LoadJpeg(project.Pictures[4]->Data);
+  EXPECT_NEAR(RedComponent(flat.Pixel(10, 15)), 0xC0, 6);  // grey, not black
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Pictures[4].File: "), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("clear.png has transparent parts; they are laid over grey"), std::string::npos);
+}
+
+TEST(Pack, PieceRangesBetweenBandsOrLevelsAreWarnedAbout) {
+  struct TCase {
+    int Lo, Hi;
+    bool BandWarning, LevelWarning;
+  };
+  // Both sides of every boundary of the six bands and the four high-score levels.
+  const TCase cases[] = {
+      {0, 24, false, false},    {0, 25, true, true},     {24, 50, true, true},     {25, 50, false, false},
+      {25, 51, true, true},     {50, 100, true, false},  {51, 100, false, false},  {51, 101, true, true},
+      {100, 150, true, true},   {101, 150, false, false}, {101, 151, true, false}, {150, 200, true, false},
+      {151, 200, false, false}, {200, 500, true, false},  {201, 500, false, false},
+  };
+  TTempDir dir;
+  WriteBytes(dir / "p.jpg", EncodeJpeg(Gradient(40, 30, 2), 90));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Lo) + ".." + std::to_string(c.Hi));
+    // The project's range is the picture's: the level goes by the project's range.
+    WriteText(dir / "project.json",
+              json{{"PiecesMin", c.Lo}, {"PiecesMax", c.Hi}, {"Pictures", {{{"File", "p.jpg"}}}}}.dump());
+    TJigsawProject2 project;
+    std::vector<std::string> warnings;
+    BuildProjectFromFolder(dir.Path(), project, &warnings);
+    bool band = false, level = false;
+    for (const std::string& w : warnings) {
+      band = band || w.find("is not one of the six bands") != std::string::npos;
+      level = level || w.find("fall in no high-score level") != std::string::npos;
+      if (w.find("six bands") != std::string::npos) {
+        EXPECT_NE(w.find("the game will cut it in band 0, \"< 25 pieces\""), std::string::npos) << w;
+      }
+    }
+    EXPECT_EQ(band, c.BandWarning);
+    EXPECT_EQ(level, c.LevelWarning);
+  }
+  // The command line shows them and still writes the project.
+  WriteText(dir / "project.json", json{{"PiecesMin", 60}, {"PiecesMax", 120}, {"Pictures", {{{"File", "p.jpg"}}}}}.dump());
+  const ToolRun run = Tool("pack " + Q(dir.Path()) + " -o " + Q(dir / "out.prj"));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Err.find("tessellon-tool pack: warning: "), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "out.prj"));
+}
+
 TEST(Pack, EmbeddedProjectExtractsAsPacked) {
   TTempDir dir;
   const std::string folder = SmallDefaultGame(dir);
