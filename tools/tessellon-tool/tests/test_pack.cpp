@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "PackManifest.h"
@@ -1021,6 +1022,37 @@ TEST(Pack, PieceRangesBetweenBandsOrLevelsAreWarnedAbout) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Err.find("tessellon-tool pack: warning: "), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "out.prj"));
+}
+
+TEST(Fit, ReadsAProjectWithItsOwnLibraryAndPictures) {
+  TTempDir dir;
+  WriteBytes(dir / "wide.jpg", EncodeJpeg(Gradient(800, 600, 1), 90));
+  WriteBytes(dir / "small.jpg", EncodeJpeg(Gradient(400, 300, 2), 90));
+  WriteText(dir / "project.json",
+            json{{"Pictures",
+                  {{{"File", "wide.jpg"}, {"Name", "Wide"}, {"PiecesMin", 25}, {"PiecesMax", 50}},
+                   {{"File", "small.jpg"}, {"Name", "Small"}, {"PiecesMin", 151}, {"PiecesMax", 200}}}}}
+                .dump());
+  const std::string prj = dir / "game.prj";
+  ASSERT_EQ(Tool("pack " + Q(dir.Path()) + " -o " + Q(prj)).Status, 0);
+  // Each picture in the band the game would cut it in, with the project's library.
+  const ToolRun all = Tool("fit --library " + Q(prj));
+  ASSERT_EQ(all.Status, 0) << all.Err;
+  std::vector<std::string> lines;
+  std::istringstream in(all.Out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << all.Out;
+  EXPECT_EQ(lines[0].rfind("picture=\"Wide\" size=800x600 band=1 set=", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("picture=\"Small\" size=400x300 band=4 set=", 0), 0u) << lines[1];
+  // The same fit as the full library gives for that size and band.
+  const ToolRun one = Tool("fit --project " + Q(prj) + " --size 800x600 --band 1");
+  const ToolRun full = Tool("fit --library " + Q(std::string(TESSELLON_BINARY_DIR) + "/all.vnpz") + " --size 800x600 --band 1");
+  EXPECT_EQ(one.Out, full.Out);
+  EXPECT_EQ(lines[0].substr(lines[0].find("set=")), full.Out.substr(0, full.Out.size() - 1));
+  // A library still needs both, and says so.
+  const ToolRun bare = Tool("fit --library " + Q(std::string(TESSELLON_BINARY_DIR) + "/all.vnpz"));
+  EXPECT_NE(bare.Status, 0);
+  EXPECT_NE(bare.Err.find("--size and --band are needed with a template library"), std::string::npos);
 }
 
 TEST(Pack, EmbeddedProjectExtractsAsPacked) {
