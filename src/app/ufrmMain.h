@@ -70,6 +70,11 @@ public:
 // gives an empty rectangle.
 TRect FitPictureToPage(int PageW, int PageH, int W, int H);
 
+// The picture file a game is made from, as the executable builder takes it: ".bmp" and ".jpg"
+// files as they are; a JPEG its camera stored turned, a ".jpeg", PNG or GIF file as an upright
+// JPEG written into WorkFolder (transparent parts over grey). Empty for a file of any other kind.
+std::string GamePictureFile(const std::string& File, const std::string& WorkFolder);
+
 class TfrmMain : public QMainWindow {
   Q_OBJECT
 public:

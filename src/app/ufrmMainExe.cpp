@@ -1,12 +1,54 @@
 // Command 22: a new game executable that plays a picture the player picks.
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include <QTemporaryDir>
+
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
 #include "app/ufrmMain.h"
+#include "core/Blend.h"
 #include "core/Dialogs.h"
+#include "core/ImageCodecs.h"
 #include "core/Streams.h"
 #include "data/uExecTrailer.h"
 
 namespace tessellon::app {
+
+namespace {
+
+std::string LowerExtension(const std::string& File) {
+  std::string ext = std::filesystem::path(File).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+std::string GamePictureFile(const std::string& File, const std::string& WorkFolder) {
+  const std::string ext = LowerExtension(File);
+  if (ext != ".bmp" && ext != ".jpg" && ext != ".jpeg" && ext != ".png" && ext != ".gif") return {};
+  if (ext == ".bmp") return File;
+  TMemoryStream bytes;
+  bytes.LoadFromFile(File);
+  const std::uint8_t* data = bytes.Memory();
+  const std::size_t size = bytes.Bytes().size();
+  Bitmap32 picture;
+  if (ext == ".jpg" || ext == ".jpeg") {
+    const int orientation = ReadJpegOrientation(data, size);
+    if (orientation == 1 && ext == ".jpg") return File;
+    picture = ApplyOrientation(LoadJpeg(data, size), orientation);
+  } else {
+    picture = ext == ".png" ? LoadPng(data, size) : LoadGif(data, size);
+    // A puzzle cannot show through its picture.
+    if (HasTransparency(picture)) picture = FlattenOnto(picture, kPictureBackground);
+  }
+  const std::string out = WorkFolder + "/" + std::filesystem::path(File).stem().string() + ".jpg";
+  TFileStream stream(out, TFileMode::fmCreate);
+  SaveJpeg(picture, stream, 90);
+  return out;
+}
 
 void TfrmMain::MakeExecutable() {
   if (!FProject) return;
@@ -20,12 +62,22 @@ void TfrmMain::MakeExecutable() {
   const auto image = AskFileName(open);
   if (!image) return;
   RememberFolder(kPicturesFolderKey, image->FileName);
-  const std::vector<std::string> images{image->FileName.toStdString()};
-  if (!IsExtraImageFile(images[0])) {
+  // The builder takes ".bmp" and ".jpg" files as they are; any other picture, and a photo its
+  // camera stored on its side, goes to it as an upright JPEG made here.
+  QTemporaryDir work;
+  std::string picture;
+  try {
+    picture = GamePictureFile(image->FileName.toStdString(), work.path().toStdString());
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
+  if (picture.empty()) {
     MessageDlg(ToCp1252(image->FileName) + " is not a picture a game can be made from (JPEG, PNG, BMP or GIF).",
                TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     return;
   }
+  const std::vector<std::string> images{picture};
 
   TFileDialogRequest save;
   save.Save = true;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "core/Blend.h"
 #include "core/ImageCodecs.h"
 #include "data/uVnStreamFunc.h"
 
@@ -121,16 +120,10 @@ void TExtJigsawImages::SaveToStream(TStream& Stream) const {
 
 // --- Writer ------------------------------------------------------------------------------------------
 
-bool IsExtraImageFile(const std::string& FileName) {
-  const std::string ext = LowerExtension(FileName);
-  return ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".gif";
-}
-
 bool WriteImageRecord(const TFreshPictureID& FreshID, const std::string& FileName, TStream& Block) {
-  if (!IsExtraImageFile(FileName)) return false;
   const std::string ext = LowerExtension(FileName);
   const bool bmp = ext == ".bmp";
-  const bool jpeg = ext == ".jpg" || ext == ".jpeg";
+  if (!bmp && ext != ".jpg") return false;
   TMemoryStream file;
   file.LoadFromFile(FileName);
   std::vector<std::uint8_t> data;
@@ -138,21 +131,11 @@ bool WriteImageRecord(const TFreshPictureID& FreshID, const std::string& FileNam
     // Stored as our writer saves the loaded bitmap: 32 bits only when there is alpha to keep.
     const Bitmap32 bitmap = LoadBmp(file.Memory(), file.Bytes().size());
     data = EncodeBmp(bitmap, HasAlpha(bitmap) ? TBmpFormat::bf32 : TBmpFormat::bf24);
-  } else if (jpeg) {
-    // The file's own bytes; the header check only makes a file that is no JPEG fail here
-    // rather than in the game that would carry it. A camera's picture stored on its side is
-    // turned upright first (the game shows the stored pixels).
-    ReadJpegSize(file.Memory(), file.Bytes().size());
-    const int orientation = ReadJpegOrientation(file.Memory(), file.Bytes().size());
-    if (orientation == 1) data = std::move(file.Bytes());
-    else data = EncodeJpeg(ApplyOrientation(LoadJpeg(file.Memory(), file.Bytes().size()), orientation), 90);
   } else {
-    // The block knows only BMP and JPEG: other pictures travel as JPEG, their transparent parts
-    // laid over grey (a puzzle cannot show through).
-    Bitmap32 picture = ext == ".png" ? LoadPng(file.Memory(), file.Bytes().size())
-                                     : LoadGif(file.Memory(), file.Bytes().size());
-    if (HasTransparency(picture)) picture = FlattenOnto(picture, kPictureBackground);
-    data = EncodeJpeg(picture, 90);
+    // The file's own bytes; the header check only makes a file that is no JPEG fail here
+    // rather than in the game that would carry it.
+    ReadJpegSize(file.Memory(), file.Bytes().size());
+    data = std::move(file.Bytes());
   }
   WriteRecord(Block, FreshID(), TExtJigsawImageType::itPicture,
               bmp ? TExtJigsawImage::TImageFormat::ifBMP : TExtJigsawImage::TImageFormat::ifJPEG, data);

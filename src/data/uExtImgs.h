@@ -82,14 +82,10 @@ private:
 // Hands out a fresh puzzle-picture identifier of the project (1..65535, unused by its pictures).
 using TFreshPictureID = std::function<std::uint32_t()>;
 
-// Whether a file of this name can become an image record: ".bmp", ".jpg", ".jpeg", ".png" and
-// ".gif", in any case.
-bool IsExtraImageFile(const std::string& FileName);
-// One image record for the file: ".bmp" gives a BMP record holding the bitmap as our BMP writer
-// saves it after loading the file, ".jpg" and ".jpeg" a JPEG record holding the file's bytes, and
-// ".png" and ".gif" a JPEG record of the decoded picture (transparent parts over grey). Returns
-// false (writing nothing) for any other extension. Files that cannot be read or decoded raise
-// their error.
+// One image record for the file: ".bmp" (any case) gives a BMP record holding the bitmap as our
+// BMP writer saves it after loading the file, ".jpg" a JPEG record holding the file's bytes.
+// Returns false (writing nothing) for any other extension. Files that cannot be read or decoded
+// raise their error.
 bool WriteImageRecord(const TFreshPictureID& FreshID, const std::string& FileName, TStream& Block);
 // The image records of the accepted files in list order, then the end record (3241, 0). The start
 // word is the caller's.

@@ -252,6 +252,7 @@ TEST_F(MainCommandsTest, MakeGameTakesTodaysPictureFilesAndRefusesOthers) {
       {"photo.jpeg", EncodeJpeg(TestPicture(200, 120, 90), 90), true},
       {"SHOT.PNG", EncodePng(picture), true},
       {"anim.gif", {}, true},
+      {"phone.jpg", codectest::CameraJpeg(TestPicture(200, 90, 120), 6), true},  // stored on its side
       {"scan.tif", {'I', 'I', '*', 0}, false},
   };
   for (const TCase& c : cases) {
@@ -289,7 +290,7 @@ TEST_F(MainCommandsTest, MakeGameTakesTodaysPictureFilesAndRefusesOthers) {
     EXPECT_EQ(images.Items(0).ImgFormat, TExtJigsawImage::TImageFormat::ifJPEG);
     const Bitmap32 stored = LoadJpeg(images.Items(0).Stream().Memory(), images.Items(0).Stream().Bytes().size());
     EXPECT_EQ(stored.Width(), 120);
-    if (c.Name != "photo.jpeg") {
+    if (c.Name == "SHOT.PNG" || c.Name == "anim.gif") {
       const TColor32 p = stored.Pixel(20, 40);
       EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xC0, 6);  // grey, not black
     }

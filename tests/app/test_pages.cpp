@@ -275,12 +275,13 @@ TEST_F(PagesTest, HighScorePageReturnsTheTypedName) {
   TfrmMain& w = OpenGame(1);
   ASSERT_FALSE(HasFatalFailure());
   w.Application()->SetGameTime(42);
+  w.Application()->Pause();  // the clock stands while the page is filled
   auto enter = [&](const QString& Name, const QString& Button) {
     Script("TfrmHTML", [&, Name, Button](QDialog& D) {
       auto& page = static_cast<TfrmHTML&>(D);
       page.show();
       EXPECT_TRUE(WaitUntil([&] { return page.Prepared(); }, kWait));
-      EXPECT_TRUE(BodyText(page).contains("Your time: 00:00:42"));
+      EXPECT_TRUE(BodyText(page).contains("Your time: 00:00:42")) << BodyText(page).toStdString();
       if (!Name.isEmpty()) TypeInto(page, "name", Name);
       ClickElement(page, Button);
       if (Button == "ok") {

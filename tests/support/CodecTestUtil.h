@@ -232,4 +232,20 @@ inline Bytes WriteGif(const GifSpec& S) {
   return Out;
 }
 
+// A JPEG as a camera writes it: the EXIF block (one orientation entry) right after the start.
+inline std::vector<std::uint8_t> CameraJpeg(const tessellon::Bitmap32& Stored, int Orientation) {
+  std::vector<std::uint8_t> jpeg = tessellon::EncodeJpeg(Stored, 95);
+  const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,  // header, first IFD at 8
+                               1, 0,                          // one entry
+                               0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(Orientation), 0, 0, 0,
+                               0, 0, 0, 0};                   // no next IFD
+  std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), std::begin(tiff), std::end(tiff));
+  const std::size_t length = app1.size() - 2;
+  app1[2] = std::uint8_t(length >> 8);
+  app1[3] = std::uint8_t(length & 0xFF);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
 }  // namespace codectest

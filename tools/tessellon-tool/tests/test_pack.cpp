@@ -25,6 +25,7 @@
 #include "data/uVnBGVShape.h"
 #include "present/uVnBGVPlayer.h"
 #include "support/Bytes.h"
+#include "support/CodecTestUtil.h"
 #include "support/TempDir.h"
 
 using namespace tessellon;
@@ -920,22 +921,6 @@ TEST(Pack, AnimationLoadsBackAndDraws) {
   EXPECT_EQ(canvas.Pixel(30, 15) & 0xFFFFFFu, 0x336699u);
 }
 
-// A JPEG as a camera writes it: the EXIF block (one orientation entry) right after the start.
-std::vector<std::uint8_t> CameraJpeg(const Bitmap32& Stored, int Orientation) {
-  std::vector<std::uint8_t> jpeg = EncodeJpeg(Stored, 95);
-  const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,  // header, first IFD at 8
-                               1, 0,                          // one entry
-                               0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(Orientation), 0, 0, 0,
-                               0, 0, 0, 0};                   // no next IFD
-  std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  app1.insert(app1.end(), std::begin(tiff), std::end(tiff));
-  const std::size_t length = app1.size() - 2;
-  app1[2] = std::uint8_t(length >> 8);
-  app1[3] = std::uint8_t(length & 0xFF);
-  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-  return jpeg;
-}
-
 TEST(Pack, CameraPicturesComeOutUprightAndTransparencyOverGrey) {
   // Stored 60 x 40 with a red block in its top-left corner: where the block ends up tells the turn.
   Bitmap32 stored(60, 40);
@@ -951,7 +936,7 @@ TEST(Pack, CameraPicturesComeOutUprightAndTransparencyOverGrey) {
   json pictures = json::array();
   for (const TCase& c : cases) {
     const std::string name = "camera-" + std::to_string(c.Orientation) + ".jpg";
-    WriteBytes(dir / name, CameraJpeg(stored, c.Orientation));
+    WriteBytes(dir / name, codectest::CameraJpeg(stored, c.Orientation));
     EXPECT_EQ(ReadJpegOrientation(ReadBytes(dir / name).data(), ReadBytes(dir / name).size()), c.Orientation);
     pictures.push_back({{"File", name}, {"PiecesMin", 25}, {"PiecesMax", 50}});
   }
