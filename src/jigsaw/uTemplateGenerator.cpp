@@ -626,6 +626,81 @@ TTemplateLibrary ReadLibraryBlock(const std::vector<std::uint8_t>& Block) {
   return lib;
 }
 
+TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template) {
+  const int w = Template.Width, h = Template.Height;
+  const std::vector<TMaskPixel> px = DecodeMask(Template.Masks[0], w, h);
+  // Frame terms: u along the edge, v across it. Mask 0's piece owns v >= e on a straight stretch
+  // of a horizontal template (it is the lower piece) and v < e of a vertical one (the left piece).
+  const bool vertical = Template.Vertical;
+  const int len = vertical ? h : w, ext = vertical ? w : h, e = ext / 2;
+  auto opaque = [&](int U, int V) {
+    const TMaskKind k = (vertical ? px[static_cast<std::size_t>(U) * w + V] : px[static_cast<std::size_t>(V) * w + U]).Kind;
+    return k != TMaskKind::Cut && k != TMaskKind::Fringe;
+  };
+  auto kind = [&](int U, int V) {
+    return (vertical ? px[static_cast<std::size_t>(U) * w + V] : px[static_cast<std::size_t>(V) * w + U]).Kind;
+  };
+  auto ownHalf = [&](int V) { return vertical ? V < e : V >= e; };
+
+  TTemplateShape s;
+  s.Side = len;
+  if (len == 0 || ext == 0) return s;
+  int intoOther = 0, intoOwn = 0;
+  for (int v = 0; v < ext; ++v)
+    for (int u = 0; u < len; ++u) {
+      if (!ownHalf(v) && opaque(u, v)) ++intoOther;
+      if (ownHalf(v) && !opaque(u, v)) ++intoOwn;
+    }
+  s.KnobOwnedByMask0 = intoOther >= intoOwn;
+  // Row k = 0, 1, ... outwards from the edge line into the knob's half.
+  const bool knobBelowLine = s.KnobOwnedByMask0 == vertical;  // the knob's half is v >= e
+  std::vector<int> width(static_cast<std::size_t>(e), 0);
+  for (int k = 0; k < e; ++k) {
+    const int v = knobBelowLine ? e + k : e - 1 - k;
+    for (int u = 0; u < len; ++u)
+      if (opaque(u, v) == s.KnobOwnedByMask0) ++width[static_cast<std::size_t>(k)];
+    if (width[static_cast<std::size_t>(k)] > 0) s.Depth = k + 1;
+  }
+  // Scanning from the tip inwards: the widest row so far is the head a narrower row lies under.
+  int widest = 0, widestRow = 0, neck = -1, neckRow = 0, headOfNeck = 0, headRowOfNeck = 0;
+  for (int k = e - 1; k >= 0; --k) {
+    const int wk = width[static_cast<std::size_t>(k)];
+    if (wk < widest && (neck < 0 || wk < neck)) {
+      neck = wk;
+      neckRow = k;
+      headOfNeck = widest;
+      headRowOfNeck = widestRow;
+    }
+    if (wk > widest) {
+      widest = wk;
+      widestRow = k;
+    }
+  }
+  if (neck < 0) {
+    neck = headOfNeck = widest;
+    neckRow = headRowOfNeck = widestRow;
+  }
+  s.Neck = static_cast<double>(neck) / len;
+  s.Head = static_cast<double>(headOfNeck) / len;
+  s.NeckRow = neckRow;
+  s.HeadRow = headRowOfNeck;
+
+  // A column where the piece's pixels are exactly its own half is a straight stretch of the cut.
+  for (int u = 0; u < len; ++u) {
+    bool straight = true;
+    for (int v = 0; v < ext && straight; ++v) straight = opaque(u, v) == ownHalf(v) && kind(u, v) != TMaskKind::Fringe;
+    if (straight) continue;
+    for (int v = 0; v < ext; ++v) {
+      if (kind(u, v) == TMaskKind::Fringe) ++s.PartialPixels;
+      if (!opaque(u, v)) continue;
+      const bool border = (u > 0 && !opaque(u - 1, v)) || (u + 1 < len && !opaque(u + 1, v)) ||
+                          (v > 0 && !opaque(u, v - 1)) || (v + 1 < ext && !opaque(u, v + 1));
+      if (border) ++s.BoundaryPixels;
+    }
+  }
+  return s;
+}
+
 }  // namespace template_check
 
 }  // namespace tessellon

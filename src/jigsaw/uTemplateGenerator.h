@@ -90,6 +90,25 @@ inline std::vector<TMaskPixel> DecodeMask(const std::vector<std::uint8_t>& Mask,
 // Reads a library block (int32 length, zlib body) back; raises on short or malformed data.
 TTemplateLibrary ReadLibraryBlock(const std::vector<std::uint8_t>& Block);
 
+// Shape of one template as the piece drawing mask 0 sees it. Rows are counted from the edge line
+// out into the half the knob reaches; a row's width is the number of the knob owner's pixels in
+// it, outline and bevel included (read as the opaque pixels of mask 0 when its piece owns the
+// knob, else as the others). Widths are fractions of Side, the template's length along the edge.
+struct TTemplateShape {
+  int Side = 0;
+  int Depth = 0;      // rows the knob reaches
+  double Neck = 0;    // narrowest row that has a wider row farther out; the head's width if none
+  double Head = 0;    // widest row beyond the neck
+  int NeckRow = 0, HeadRow = 0;
+  bool KnobOwnedByMask0 = false;
+  // Where the cut is not the straight edge line: the piece's outline pixels (opaque pixels next
+  // to one it does not own), and its fringe pixels, the partly covered pixels outside it.
+  int BoundaryPixels = 0;
+  int PartialPixels = 0;
+  double PartialShare() const { return BoundaryPixels > 0 ? static_cast<double>(PartialPixels) / BoundaryPixels : 0.0; }
+};
+TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template);
+
 }  // namespace template_check
 
 }  // namespace tessellon

@@ -1,4 +1,5 @@
 // templates: writes the piece-template library file that the game reads beside its executable.
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -56,7 +57,28 @@ int RunTemplates(const std::vector<std::string>& Args) {
     json.Key("Extents").BeginArray();
     for (const TGeneratedTemplate& t : lib.Templates)
       if (t.SetIndex == s) json.Value(int(t.Vertical ? t.Width : t.Height));
-    json.EndArray().EndObject();
+    json.EndArray();
+    // The shapes as mask 0 draws them: neck and head widths as fractions of the side, head over
+    // neck, and the share of boundary pixels that carry a partial coverage.
+    double neckLo = 1, neckHi = 0, headLo = 1, headHi = 0, ratioLo = 1e9, shareLo = 1e9;
+    std::int64_t boundary = 0, partial = 0;
+    for (const TGeneratedTemplate& t : lib.Templates) {
+      if (t.SetIndex != s) continue;
+      const template_check::TTemplateShape m = template_check::MeasureTemplate(t);
+      neckLo = std::min(neckLo, m.Neck);
+      neckHi = std::max(neckHi, m.Neck);
+      headLo = std::min(headLo, m.Head);
+      headHi = std::max(headHi, m.Head);
+      ratioLo = std::min(ratioLo, m.Neck > 0 ? m.Head / m.Neck : 0.0);
+      shareLo = std::min(shareLo, m.PartialShare());
+      boundary += m.BoundaryPixels;
+      partial += m.PartialPixels;
+    }
+    json.Key("Shapes").BeginObject();
+    json.Field("NeckMin", neckLo).Field("NeckMax", neckHi).Field("HeadMin", headLo).Field("HeadMax", headHi);
+    json.Field("HeadOverNeckMin", ratioLo).Field("PartialShareMin", shareLo);
+    json.Field("PartialShare", boundary > 0 ? static_cast<double>(partial) / static_cast<double>(boundary) : 0.0);
+    json.EndObject().EndObject();
   }
   json.EndArray().EndObject();
   return 0;
