@@ -46,7 +46,7 @@ struct TTemplateLibrary {
 struct TTemplateGeneratorOptions {
   std::uint32_t Seed = kDefaultTemplateSeed;
   // Per size set and orientation; knobs alternate between the two sides of the edge.
-  int TemplatesPerOrientation = 6;
+  int TemplatesPerOrientation = 12;
 };
 
 // The six size sets, largest first, in library order.
@@ -102,7 +102,9 @@ struct TTemplateShape {
   int NeckRow = 0, HeadRow = 0;
   bool KnobOwnedByMask0 = false;
   // Where the cut is not the straight edge line: the piece's outline pixels (opaque pixels next
-  // to one it does not own), and its fringe pixels, the partly covered pixels outside it.
+  // to one it does not own), and the partly covered pixels, a rim in one of the two masks. A pixel
+  // the cut crosses is opaque in one mask and, if it carries its coverage, a rim in the other; a
+  // smooth cut crosses about one pixel per outline pixel.
   int BoundaryPixels = 0;
   int PartialPixels = 0;
   double PartialShare() const { return BoundaryPixels > 0 ? static_cast<double>(PartialPixels) / BoundaryPixels : 0.0; }

@@ -12,15 +12,17 @@ namespace tessellon::tool {
 namespace {
 
 int RunTemplates(const std::vector<std::string>& Args) {
-  std::string output;
+  std::string output, measure;
   std::uint32_t seed = kDefaultTemplateSeed;
   for (std::size_t i = 0; i < Args.size(); ++i) {
     const std::string& a = Args[i];
-    if (a == "-o" || a == "--seed") {
+    if (a == "-o" || a == "--seed" || a == "--measure") {
       if (i + 1 >= Args.size()) throw UsageError{a + " needs a value"};
       const std::string& v = Args[++i];
       if (a == "-o") {
         output = v;
+      } else if (a == "--measure") {
+        measure = v;
       } else {
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
         if (ec != std::errc() || end != v.data() + v.size()) throw UsageError{"bad seed " + v};
@@ -29,13 +31,24 @@ int RunTemplates(const std::vector<std::string>& Args) {
       throw UsageError{"unknown argument " + a};
     }
   }
-  if (output.empty()) throw UsageError{"no output file given (-o)"};
+  if (output.empty() == measure.empty()) throw UsageError{"give either an output file (-o) or --measure FILE"};
 
-  TTemplateGeneratorOptions options;
-  options.Seed = seed;
-  const TTemplateLibrary lib = GenerateTemplateLibrary(options);
-  const std::vector<std::uint8_t> block = TemplateLibraryBlock(lib);
-  TMemoryStream(block).SaveToFile(output);
+  TTemplateLibrary lib;
+  std::vector<std::uint8_t> block;
+  if (!measure.empty()) {
+    // An existing library, looked at without writing anything.
+    TMemoryStream file;
+    file.LoadFromFile(measure);
+    block.assign(file.Memory(), file.Memory() + file.Size());
+    lib = template_check::ReadLibraryBlock(block);
+    output = measure;
+  } else {
+    TTemplateGeneratorOptions options;
+    options.Seed = seed;
+    lib = GenerateTemplateLibrary(options);
+    block = TemplateLibraryBlock(lib);
+    TMemoryStream(block).SaveToFile(output);
+  }
 
   std::size_t horizontal = 0, maskBytes = 0;
   for (const TGeneratedTemplate& t : lib.Templates) {
@@ -43,7 +56,9 @@ int RunTemplates(const std::vector<std::string>& Args) {
     maskBytes += t.Masks[0].size() + t.Masks[1].size();
   }
   JsonWriter json(std::cout);
-  json.BeginObject().Field("Seed", seed).Key("File").Utf8(output);
+  json.BeginObject();
+  if (measure.empty()) json.Field("Seed", seed);
+  json.Key("File").Utf8(output);
   json.Field("FileSize", static_cast<std::int64_t>(block.size()));
   json.Field("CompressedSize", static_cast<std::int64_t>(block.size() - 4));
   json.Field("BodySize", static_cast<std::int64_t>(SerializeTemplateLibrary(lib).size()));
@@ -84,7 +99,7 @@ int RunTemplates(const std::vector<std::string>& Args) {
   return 0;
 }
 
-const RegisterCommand kTemplates{{"templates", "-o FILE [--seed N]", RunTemplates}};
+const RegisterCommand kTemplates{{"templates", "-o FILE [--seed N] | --measure FILE", RunTemplates}};
 
 }  // namespace
 }  // namespace tessellon::tool
