@@ -180,8 +180,11 @@ TTabShape RandomShape(TTemplateRandom& Rng, double Length, double Scale, int Cou
   }
   s.ShoulderL = Length * Rng.Range(0.05, 0.08);
   s.ShoulderR = Length * Rng.Range(0.05, 0.08);
+  // A dip of less than a pixel shows only as a few faint rim pixels beside the line, like dirt.
   s.DipL = Scale * Rng.Range(0.0, 0.018);
   s.DipR = Scale * Rng.Range(0.0, 0.018);
+  if (s.DipL < 1.0) s.DipL = 0;
+  if (s.DipR < 1.0) s.DipR = 0;
   s.DipSpanL = Length * Rng.Range(0.06, 0.11);
   s.DipSpanR = Length * Rng.Range(0.06, 0.11);
   return s;
