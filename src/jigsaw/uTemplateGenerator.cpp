@@ -152,7 +152,7 @@ TTabShape RandomShape(TTemplateRandom& Rng, double Length, double Scale, int Cou
   // The neck stays narrow enough that the head is at least 1.6 times as wide: with the smallest
   // cells a pixel either way must not bring the ratio near 1.35.
   const double neck = Length * stratified(Levels[1], 0.198, 0.228);
-  const double head = std::max(Length * stratified(Levels[0], 0.315, 0.36), 1.6 * neck);
+  const double head = std::clamp(neck * stratified(Levels[0], 1.6, 1.8), 0.315 * Length, 0.375 * Length);
   const double roundness = stratified(Levels[4], 0.72, 0.92);
   s.Centre = Length * (0.5 + (1.0 - Calm) * stratified(Levels[2], -0.045, 0.045));
   s.Lean = Length * (1.0 - Calm) * stratified(Levels[3], -0.03, 0.03);
@@ -733,7 +733,7 @@ TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template) {
 
   TTemplateShape s;
   s.Side = len;
-  if (len == 0 || ext == 0) return s;
+  if (len == 0 || e == 0) return s;
   int intoOther = 0, intoOwn = 0;
   for (int v = 0; v < ext; ++v)
     for (int u = 0; u < len; ++u) {
@@ -744,11 +744,19 @@ TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template) {
   // Row k = 0, 1, ... outwards from the edge line into the knob's half.
   const bool knobBelowLine = s.KnobOwnedByMask0 == vertical;  // the knob's half is v >= e
   std::vector<int> width(static_cast<std::size_t>(e), 0);
+  std::vector<double> middle(static_cast<std::size_t>(e), 0);
   for (int k = 0; k < e; ++k) {
     const int v = knobBelowLine ? e + k : e - 1 - k;
+    double sum = 0;
     for (int u = 0; u < len; ++u)
-      if (opaque(u, v) == s.KnobOwnedByMask0) ++width[static_cast<std::size_t>(k)];
-    if (width[static_cast<std::size_t>(k)] > 0) s.Depth = k + 1;
+      if (opaque(u, v) == s.KnobOwnedByMask0) {
+        ++width[static_cast<std::size_t>(k)];
+        sum += u + 0.5;
+      }
+    if (width[static_cast<std::size_t>(k)] > 0) {
+      s.Depth = k + 1;
+      middle[static_cast<std::size_t>(k)] = sum / width[static_cast<std::size_t>(k)] / len;
+    }
   }
   // Scanning from the tip inwards: the widest row so far is the head a narrower row lies under.
   int widest = 0, widestRow = 0, neck = -1, neckRow = 0, headOfNeck = 0, headRowOfNeck = 0;
@@ -773,6 +781,8 @@ TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template) {
   s.Head = static_cast<double>(headOfNeck) / len;
   s.NeckRow = neckRow;
   s.HeadRow = headRowOfNeck;
+  s.NeckAt = middle[static_cast<std::size_t>(neckRow)];
+  s.HeadAt = middle[static_cast<std::size_t>(headRowOfNeck)];
 
   // A column where the piece's pixels are exactly its own half is a straight stretch of the cut.
   for (int u = 0; u < len; ++u) {

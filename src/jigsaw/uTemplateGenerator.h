@@ -100,6 +100,9 @@ struct TTemplateShape {
   double Neck = 0;    // narrowest row that has a wider row farther out; the head's width if none
   double Head = 0;    // widest row beyond the neck
   int NeckRow = 0, HeadRow = 0;
+  // Middles of the neck row and of the head row along the edge, fractions of Side from the
+  // template's start; their difference is the tab's lean.
+  double NeckAt = 0, HeadAt = 0;
   bool KnobOwnedByMask0 = false;
   // Where the cut is not the straight edge line: the piece's outline pixels (opaque pixels next
   // to one it does not own), and the partly covered pixels, a rim in one of the two masks. A pixel
