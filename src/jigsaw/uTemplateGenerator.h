@@ -1,7 +1,7 @@
 #pragma once
-// Generator of the piece-template library: for every size set, a handful of classic jigsaw tabs
-// (neck plus round head, built from cubic Bezier curves), each rasterised into the pair of
-// run-length masks that the two neighbouring pieces of an inner edge draw.
+// Generator of the piece-template library: for every size set, a dozen classic jigsaw tabs per
+// orientation (neck plus round head, built from cubic Bezier curves), each sampled 8 x 8 times per
+// pixel into the pair of run-length masks that the two neighbouring pieces of an inner edge draw.
 //
 // Geometry of one template, seen along its edge ("frame" coordinates u along the edge, v across):
 // the area is Length x Extent pixels, the straight edge line is v = Extent / 2, the "first" piece
