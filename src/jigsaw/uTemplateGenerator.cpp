@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "data/uVnStreamFunc.h"
@@ -136,37 +137,56 @@ std::vector<TPt> TabProfile(const TTabShape& S, double Length, double Extend) {
   return p;
 }
 
-// Parameters as fractions of the cell's smaller side; each template of one orientation takes a
-// different level of the main parameters (stratified), so no two tabs look alike.
-TTabShape RandomShape(TTemplateRandom& Rng, double Length, double Scale, int Count, const std::array<int, 5>& Levels) {
+// Classic proportions: a neck about a fifth of the side, a head about a third and clearly wider
+// than the neck, a rounded shoulder. Widths along the edge are fractions of its length, heights
+// across it of the cell's smaller side. Each template of one orientation takes its own level of
+// head size, neck width, neck position, lean and roundness (stratified), so no two look alike.
+// Calm (0-1) pulls the position and the lean towards the middle: heads of the two orientations
+// must keep apart at the cell corners, which gets hard with the smallest cells.
+TTabShape RandomShape(TTemplateRandom& Rng, double Length, double Scale, int Count, const std::array<int, 5>& Levels,
+                      double Calm) {
   auto stratified = [&](int Level, double Lo, double Hi) {
     return Lo + (Hi - Lo) * (Level + Rng.Unit()) / Count;
   };
   TTabShape s{};
-  s.Protrusion = Scale * stratified(Levels[0], 0.235, 0.285);
-  const double rx = Scale * stratified(Levels[1], 0.122, 0.152);
-  s.HeadRy = Scale * Rng.Range(0.100, 0.128);
-  s.HeadRy = std::min(s.HeadRy, 0.5 * s.Protrusion);
-  const double neck = Scale * stratified(Levels[2], 0.056, 0.078);
-  s.Centre = Length * (0.5 + stratified(Levels[3], -0.035, 0.035));
-  s.Lean = Scale * stratified(Levels[4], -0.025, 0.025);
-  s.HeadRxL = rx * Rng.Range(0.92, 1.08);
-  s.HeadRxR = rx * Rng.Range(0.92, 1.08);
-  s.NeckL = neck * Rng.Range(0.9, 1.1);
-  s.NeckR = neck * Rng.Range(0.9, 1.1);
-  // The head must overhang the neck on both sides, or it is not a tab.
-  const double overhang = 0.02 * Scale;
-  s.NeckL = std::min(s.NeckL, s.HeadRxL - s.Lean - overhang);
-  s.NeckR = std::min(s.NeckR, s.HeadRxR + s.Lean - overhang);
-  const double headW = s.Protrusion - s.HeadRy;
-  s.NeckHL = headW * Rng.Range(0.32, 0.5);
-  s.NeckHR = headW * Rng.Range(0.32, 0.5);
-  s.ShoulderL = Scale * Rng.Range(0.04, 0.08);
-  s.ShoulderR = Scale * Rng.Range(0.04, 0.08);
+  // The neck stays narrow enough that the head is at least 1.6 times as wide: with the smallest
+  // cells a pixel either way must not bring the ratio near 1.35.
+  const double neck = Length * stratified(Levels[1], 0.198, 0.228);
+  const double head = std::clamp(neck * stratified(Levels[0], 1.6, 1.8), 0.315 * Length, 0.375 * Length);
+  const double roundness = stratified(Levels[4], 0.72, 0.92);
+  s.Centre = Length * (0.5 + (1.0 - Calm) * stratified(Levels[2], -0.045, 0.045));
+  s.Lean = Length * (1.0 - Calm) * stratified(Levels[3], -0.03, 0.03);
+  s.HeadRxL = 0.5 * head * Rng.Range(0.94, 1.06);
+  s.HeadRxR = head - s.HeadRxL;
+  s.NeckL = 0.5 * neck * Rng.Range(0.92, 1.08);
+  s.NeckR = neck - s.NeckL;
+  // The lean must leave the head overhanging the neck on both sides, or it is not a tab.
+  const double overhang = 0.025 * Length;
+  const double leanLo = s.NeckR + overhang - s.HeadRxR, leanHi = s.HeadRxL - s.NeckL - overhang;
+  s.Lean = leanLo <= leanHi ? std::clamp(s.Lean, leanLo, leanHi) : 0.5 * (leanLo + leanHi);
+  s.HeadRy = roundness * 0.5 * head * Scale / Length;
+  const double neckH = Scale * Rng.Range(0.06, 0.08);
+  s.NeckHL = neckH * Rng.Range(0.88, 1.12);
+  s.NeckHR = neckH * Rng.Range(0.88, 1.12);
+  // From the neck the sides swell into the head over most of its lower half.
+  const double rise = s.HeadRy * Rng.Range(0.58, 0.74);
+  s.Protrusion = std::max(s.NeckHL, s.NeckHR) + rise + s.HeadRy;
+  const double tallest = 0.345 * Scale;
+  if (s.Protrusion > tallest) {
+    // Too tall for the neighbour's cell: flatten the head rather than shrink it.
+    const double k = (tallest - std::max(s.NeckHL, s.NeckHR)) / (rise + s.HeadRy);
+    s.HeadRy *= k;
+    s.Protrusion = tallest;
+  }
+  s.ShoulderL = Length * Rng.Range(0.05, 0.08);
+  s.ShoulderR = Length * Rng.Range(0.05, 0.08);
+  // A dip of less than a pixel shows only as a few faint rim pixels beside the line, like dirt.
   s.DipL = Scale * Rng.Range(0.0, 0.018);
   s.DipR = Scale * Rng.Range(0.0, 0.018);
-  s.DipSpanL = Scale * Rng.Range(0.06, 0.11);
-  s.DipSpanR = Scale * Rng.Range(0.06, 0.11);
+  if (s.DipL < 1.0) s.DipL = 0;
+  if (s.DipR < 1.0) s.DipR = 0;
+  s.DipSpanL = Length * Rng.Range(0.06, 0.11);
+  s.DipSpanR = Length * Rng.Range(0.06, 0.11);
   return s;
 }
 
@@ -228,6 +248,18 @@ double SegmentDistance(const TSegment& S, double U, double V) {
   return std::sqrt(eu * eu + ev * ev);
 }
 
+// The byte of a rim pixel of the given coverage (0-255). The renderer sets bit 5 of a rim's alpha
+// (so that a rim is never taken for a cut), so the byte is the one whose drawn alpha comes nearest;
+// below 16 no rim at all is nearer than the least one can draw (32).
+int FringeAlpha(double Coverage) {
+  const int a = static_cast<int>(std::lround(Coverage));
+  if (a < 16) return 0;
+  if (a & 0x20) return a;
+  const int below = (a & ~0x3F) - 1, above = (a & ~0x3F) + 0x20;
+  if (below < 0) return above;
+  return a - below <= above - a ? below : above;
+}
+
 // Returns the views of the first piece (upper / left) and the second piece (lower / right), in
 // frame layout (Length columns by Extent rows).
 std::array<std::vector<TMaskPixel>, 2> RasteriseViews(const TCandidate& C, TBevel Bevel) {
@@ -241,18 +273,24 @@ std::array<std::vector<TMaskPixel>, 2> RasteriseViews(const TCandidate& C, TBeve
     segs.push_back({a.U, edge + dir * a.W, b.U, edge + dir * b.W});
   }
 
-  // Ownership with a one-pixel border, so every pixel of the area has its four neighbours.
-  // The first piece's region is closed above the area; a ray to the left meets the cut's crossings
-  // and, for rows above the edge line, the closing side at the far left.
+  // Crossings of the cut with a horizontal line at v, sorted. The first piece's region is closed
+  // above the area: a ray to the left meets the crossings and, for lines above the edge line, the
+  // closing side at the far left.
+  auto crossings = [&](double V, std::vector<double>& Xs) {
+    Xs.clear();
+    for (const TSegment& s : segs)
+      if ((s.V0 > V) != (s.V1 > V)) Xs.push_back(s.U0 + (V - s.V0) * (s.U1 - s.U0) / (s.V1 - s.V0));
+    std::sort(Xs.begin(), Xs.end());
+  };
+
+  // Ownership by pixel centres, with a one-pixel border so every pixel of the area has its four
+  // neighbours.
   const int pw = len + 2, ph = ext + 2;
   std::vector<std::uint8_t> second(static_cast<std::size_t>(pw) * ph);
   std::vector<double> xs;
   for (int j = -1; j <= ext; ++j) {
     const double vc = j + 0.5;
-    xs.clear();
-    for (const TSegment& s : segs)
-      if ((s.V0 > vc) != (s.V1 > vc)) xs.push_back(s.U0 + (vc - s.V0) * (s.U1 - s.U0) / (s.V1 - s.V0));
-    std::sort(xs.begin(), xs.end());
+    crossings(vc, xs);
     std::size_t k = 0;
     for (int i = -1; i <= len; ++i) {
       const double uc = i + 0.5;
@@ -284,6 +322,40 @@ std::array<std::vector<TMaskPixel>, 2> RasteriseViews(const TCandidate& C, TBeve
       }
   }
 
+  // Pixels the cut passes through (centre within half a diagonal of it) are sampled on a
+  // kSamples x kSamples grid: the share of samples in the first piece is its true coverage, and
+  // the majority owns the pixel (a tie goes by the centre). Both views read the same counts, so
+  // they split every pixel exactly.
+  constexpr int kSamples = 8, kAll = kSamples * kSamples;
+  std::vector<std::uint8_t> firstSamples(dist.size(), 0);
+  std::vector<std::vector<double>> subRows(static_cast<std::size_t>(ext) * kSamples);
+  for (int j = 0; j < ext; ++j)
+    for (int i = 0; i < len; ++i) {
+      const std::size_t at = static_cast<std::size_t>(j) * len + i;
+      if (!(dist[at] < 0.7072)) {
+        firstSamples[at] = ownerIsSecond(i, j) ? 0 : kAll;
+        continue;
+      }
+      int n = 0;
+      for (int sr = 0; sr < kSamples; ++sr) {
+        const double v = j + (sr + 0.5) / kSamples;
+        std::vector<double>& row = subRows[static_cast<std::size_t>(j) * kSamples + sr];
+        if (row.empty()) {
+          crossings(v, row);
+          row.push_back(std::numeric_limits<double>::infinity());  // marks the row as done
+        }
+        const int closing = v < edge ? 1 : 0;
+        auto k = static_cast<std::size_t>(std::lower_bound(row.begin(), row.end(), static_cast<double>(i)) - row.begin());
+        for (int sc = 0; sc < kSamples; ++sc) {
+          const double u = i + (sc + 0.5) / kSamples;
+          while (row[k] < u) ++k;
+          n += static_cast<int>((k + closing) & 1);
+        }
+      }
+      firstSamples[at] = static_cast<std::uint8_t>(n);
+      if (2 * n != kAll) second[static_cast<std::size_t>(j + 1) * pw + (i + 1)] = 2 * n < kAll ? 1 : 0;
+    }
+
   std::array<std::vector<TMaskPixel>, 2> views;
   for (int piece = 0; piece < 2; ++piece) {
     const bool pieceIsSecond = piece == 1;
@@ -295,14 +367,11 @@ std::array<std::vector<TMaskPixel>, 2> RasteriseViews(const TCandidate& C, TBeve
         const double d = dist[at];
         TMaskPixel& px = out[at];
         if (ownerIsSecond(i, j) != pieceIsSecond) {
-          // Outside this piece: an anti-aliased rim where the cut covers part of the pixel,
-          // as dark as the outline at most; the neighbour shows this pixel opaque.
-          const double cover = 0.5 - d;
-          if (cover >= 0.12) {
-            px = {TMaskKind::Fringe, static_cast<std::uint8_t>(std::lround(352.0 * std::min(cover, 0.5)))};
-          } else {
-            px = {TMaskKind::Cut, 0};
-          }
+          // Outside this piece: the rim of the outline, as much of it as the piece covers; the
+          // neighbour shows this pixel opaque.
+          const int samples = pieceIsSecond ? kAll - firstSamples[at] : firstSamples[at];
+          const int alpha = FringeAlpha(255.0 * samples / kAll);
+          px = alpha > 0 ? TMaskPixel{TMaskKind::Fringe, static_cast<std::uint8_t>(alpha)} : TMaskPixel{TMaskKind::Cut, 0};
           continue;
         }
         const bool border = ownerIsSecond(i - 1, j) != pieceIsSecond || ownerIsSecond(i + 1, j) != pieceIsSecond ||
@@ -356,13 +425,13 @@ struct TSetPlan {
 
 // Makes a candidate and checks what the tiling needs of it on its own; false to draw again.
 bool MakeCandidate(TTemplateRandom& Rng, const TSetPlan& Plan, bool Vertical, bool TowardsSecond, int Count,
-                   const std::array<int, 5>& Levels, TCandidate& Out) {
+                   const std::array<int, 5>& Levels, double Calm, TCandidate& Out) {
   Out = {};
   Out.Vertical = Vertical;
   Out.KnobTowardsSecond = TowardsSecond;
   Out.Length = Vertical ? Plan.CellH : Plan.CellW;
   const int band = Plan.Bevel.Lines + 1;  // outline plus bevel lines
-  const TTabShape shape = RandomShape(Rng, Out.Length, Plan.Scale, Count, Levels);
+  const TTabShape shape = RandomShape(Rng, Out.Length, Plan.Scale, Count, Levels, Calm);
   Out.Profile = TabProfile(shape, Out.Length, band + 3.0);
 
   double maxW = 0, minW = 0, lo = Out.Length, hi = 0;
@@ -405,11 +474,11 @@ TTemplateLibrary GenerateTemplateLibrary(const TTemplateGeneratorOptions& Option
     TSetPlan plan{sets[setIndex].Width, sets[setIndex].Height, BevelFor(sets[setIndex].Width),
                   static_cast<double>(std::min(sets[setIndex].Width, sets[setIndex].Height))};
     // Knobs must not come near each other at a cell corner: a later side's outline and bevel
-    // would paint over a knob that an earlier side cut away.
-    const double gap = plan.Bevel.Lines + 1 + 3.5;
+    // (reaching Lines + 1 from its cut) would paint over a pixel that an earlier side cut away or
+    // gave a rim (within half a diagonal of its cut); the cut's points lie 0.2 apart, and a little
+    // is spare.
+    const double gap = plan.Bevel.Lines + 1 + 0.71 + 0.4;
 
-    std::array<std::vector<TCandidate>, 2> accepted;  // [vertical]
-    std::array<std::vector<TPt>, 2> cornerPts;
     std::array<std::array<std::vector<int>, 5>, 2> levels;
     std::array<std::vector<int>, 2> towards;
     for (int o = 0; o < 2; ++o) {
@@ -421,24 +490,39 @@ TTemplateLibrary GenerateTemplateLibrary(const TTemplateGeneratorOptions& Option
       rng.Shuffle(towards[o]);
     }
 
-    for (int k = 0; k < count; ++k)
-      for (int o = 0; o < 2; ++o) {
-        const bool vertical = o == 1;
-        const std::array<int, 5> lv{levels[o][0][k], levels[o][1][k], levels[o][2][k], levels[o][3][k], levels[o][4][k]};
-        TCandidate cand;
-        std::vector<TPt> pts;
-        bool ok = false;
-        for (int attempt = 0; attempt < 500 && !ok; ++attempt) {
-          if (!MakeCandidate(rng, plan, vertical, towards[o][k] != 0, count, lv, cand)) continue;
-          pts.clear();
-          CellPoints(cand, plan.CellW, plan.CellH, pts);
-          ok = MinDistance(pts, cornerPts[1 - o], gap) >= gap;
+    // Every horizontal template must get on with every vertical one, so the set is drawn again
+    // with tabs nearer the middle of their sides while some tab finds no place.
+    std::array<std::vector<TCandidate>, 2> accepted;  // [vertical]
+    auto placeAll = [&](double Spread) {
+      std::array<std::vector<TPt>, 2> cornerPts;
+      accepted = {};
+      for (int k = 0; k < count; ++k)
+        for (int o = 0; o < 2; ++o) {
+          const bool vertical = o == 1;
+          const std::array<int, 5> lv{levels[o][0][k], levels[o][1][k], levels[o][2][k], levels[o][3][k],
+                                      levels[o][4][k]};
+          TCandidate cand;
+          std::vector<TPt> pts;
+          bool ok = false;
+          for (int attempt = 0; attempt < 200 && !ok; ++attempt) {
+            const double calm = std::min(1.0, std::max(1.0 - Spread, attempt / 150.0));
+            if (!MakeCandidate(rng, plan, vertical, towards[o][k] != 0, count, lv, calm, cand)) continue;
+            pts.clear();
+            CellPoints(cand, plan.CellW, plan.CellH, pts);
+            ok = MinDistance(pts, cornerPts[1 - o], gap) >= gap;
+          }
+          if (!ok) return false;
+          cornerPts[o].insert(cornerPts[o].end(), pts.begin(), pts.end());
+          std::sort(cornerPts[o].begin(), cornerPts[o].end(), [](const TPt& a, const TPt& b) { return a.U < b.U; });
+          accepted[o].push_back(std::move(cand));
         }
-        if (!ok) throw EVnError("Template generator: no tab fits the size set");
-        cornerPts[o].insert(cornerPts[o].end(), pts.begin(), pts.end());
-        std::sort(cornerPts[o].begin(), cornerPts[o].end(), [](const TPt& a, const TPt& b) { return a.U < b.U; });
-        accepted[o].push_back(std::move(cand));
-      }
+      return true;
+    };
+    bool placed = false;
+    for (int round = 0; round <= 10 && !placed; ++round) placed = placeAll(1.0 - round / 10.0);
+    if (!placed)
+      throw EVnError("Template generator: no tab fits the size set " + std::to_string(plan.CellW) + " x " +
+                     std::to_string(plan.CellH));
 
     // Library order: the set's horizontal templates, then its vertical ones.
     for (int o = 0; o < 2; ++o)
@@ -624,6 +708,96 @@ TTemplateLibrary ReadLibraryBlock(const std::vector<std::uint8_t>& Block) {
   }
   if (body.Remaining() != 0) throw ETemplateDataError("Template library: bytes after the last template");
   return lib;
+}
+
+TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template) {
+  const int w = Template.Width, h = Template.Height;
+  const std::vector<TMaskPixel> px = DecodeMask(Template.Masks[0], w, h);
+  const std::vector<TMaskPixel> other = DecodeMask(Template.Masks[1], w, h);
+  // Frame terms: u along the edge, v across it. Mask 0's piece owns v >= e on a straight stretch
+  // of a horizontal template (it is the lower piece) and v < e of a vertical one (the left piece).
+  const bool vertical = Template.Vertical;
+  const int len = vertical ? h : w, ext = vertical ? w : h, e = ext / 2;
+  auto opaque = [&](int U, int V) {
+    const TMaskKind k = (vertical ? px[static_cast<std::size_t>(U) * w + V] : px[static_cast<std::size_t>(V) * w + U]).Kind;
+    return k != TMaskKind::Cut && k != TMaskKind::Fringe;
+  };
+  auto kind = [&](int U, int V) {
+    return (vertical ? px[static_cast<std::size_t>(U) * w + V] : px[static_cast<std::size_t>(V) * w + U]).Kind;
+  };
+  auto rimInMask1 = [&](int U, int V) {
+    return (vertical ? other[static_cast<std::size_t>(U) * w + V] : other[static_cast<std::size_t>(V) * w + U]).Kind ==
+           TMaskKind::Fringe;
+  };
+  auto ownHalf = [&](int V) { return vertical ? V < e : V >= e; };
+
+  TTemplateShape s;
+  s.Side = len;
+  if (len == 0 || e == 0) return s;
+  int intoOther = 0, intoOwn = 0;
+  for (int v = 0; v < ext; ++v)
+    for (int u = 0; u < len; ++u) {
+      if (!ownHalf(v) && opaque(u, v)) ++intoOther;
+      if (ownHalf(v) && !opaque(u, v)) ++intoOwn;
+    }
+  s.KnobOwnedByMask0 = intoOther >= intoOwn;
+  // Row k = 0, 1, ... outwards from the edge line into the knob's half.
+  const bool knobBelowLine = s.KnobOwnedByMask0 == vertical;  // the knob's half is v >= e
+  std::vector<int> width(static_cast<std::size_t>(e), 0);
+  std::vector<double> middle(static_cast<std::size_t>(e), 0);
+  for (int k = 0; k < e; ++k) {
+    const int v = knobBelowLine ? e + k : e - 1 - k;
+    double sum = 0;
+    for (int u = 0; u < len; ++u)
+      if (opaque(u, v) == s.KnobOwnedByMask0) {
+        ++width[static_cast<std::size_t>(k)];
+        sum += u + 0.5;
+      }
+    if (width[static_cast<std::size_t>(k)] > 0) {
+      s.Depth = k + 1;
+      middle[static_cast<std::size_t>(k)] = sum / width[static_cast<std::size_t>(k)] / len;
+    }
+  }
+  // Scanning from the tip inwards: the widest row so far is the head a narrower row lies under.
+  int widest = 0, widestRow = 0, neck = -1, neckRow = 0, headOfNeck = 0, headRowOfNeck = 0;
+  for (int k = e - 1; k >= 0; --k) {
+    const int wk = width[static_cast<std::size_t>(k)];
+    if (wk < widest && (neck < 0 || wk < neck)) {
+      neck = wk;
+      neckRow = k;
+      headOfNeck = widest;
+      headRowOfNeck = widestRow;
+    }
+    if (wk > widest) {
+      widest = wk;
+      widestRow = k;
+    }
+  }
+  if (neck < 0) {
+    neck = headOfNeck = widest;
+    neckRow = headRowOfNeck = widestRow;
+  }
+  s.Neck = static_cast<double>(neck) / len;
+  s.Head = static_cast<double>(headOfNeck) / len;
+  s.NeckRow = neckRow;
+  s.HeadRow = headRowOfNeck;
+  s.NeckAt = middle[static_cast<std::size_t>(neckRow)];
+  s.HeadAt = middle[static_cast<std::size_t>(headRowOfNeck)];
+
+  // A column where the piece's pixels are exactly its own half is a straight stretch of the cut.
+  for (int u = 0; u < len; ++u) {
+    bool straight = true;
+    for (int v = 0; v < ext && straight; ++v) straight = opaque(u, v) == ownHalf(v) && kind(u, v) != TMaskKind::Fringe;
+    if (straight) continue;
+    for (int v = 0; v < ext; ++v) {
+      if (kind(u, v) == TMaskKind::Fringe || rimInMask1(u, v)) ++s.PartialPixels;
+      if (!opaque(u, v)) continue;
+      const bool border = (u > 0 && !opaque(u - 1, v)) || (u + 1 < len && !opaque(u + 1, v)) ||
+                          (v > 0 && !opaque(u, v - 1)) || (v + 1 < ext && !opaque(u, v + 1));
+      if (border) ++s.BoundaryPixels;
+    }
+  }
+  return s;
 }
 
 }  // namespace template_check

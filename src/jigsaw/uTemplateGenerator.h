@@ -1,7 +1,7 @@
 #pragma once
-// Generator of the piece-template library: for every size set, a handful of classic jigsaw tabs
-// (neck plus round head, built from cubic Bezier curves), each rasterised into the pair of
-// run-length masks that the two neighbouring pieces of an inner edge draw.
+// Generator of the piece-template library: for every size set, a dozen classic jigsaw tabs per
+// orientation (neck plus round head, built from cubic Bezier curves), each sampled 8 x 8 times per
+// pixel into the pair of run-length masks that the two neighbouring pieces of an inner edge draw.
 //
 // Geometry of one template, seen along its edge ("frame" coordinates u along the edge, v across):
 // the area is Length x Extent pixels, the straight edge line is v = Extent / 2, the "first" piece
@@ -46,7 +46,7 @@ struct TTemplateLibrary {
 struct TTemplateGeneratorOptions {
   std::uint32_t Seed = kDefaultTemplateSeed;
   // Per size set and orientation; knobs alternate between the two sides of the edge.
-  int TemplatesPerOrientation = 6;
+  int TemplatesPerOrientation = 12;
 };
 
 // The six size sets, largest first, in library order.
@@ -89,6 +89,30 @@ inline std::vector<TMaskPixel> DecodeMask(const std::vector<std::uint8_t>& Mask,
 
 // Reads a library block (int32 length, zlib body) back; raises on short or malformed data.
 TTemplateLibrary ReadLibraryBlock(const std::vector<std::uint8_t>& Block);
+
+// Shape of one template as the piece drawing mask 0 sees it. Rows are counted from the edge line
+// out into the half the knob reaches; a row's width is the number of the knob owner's pixels in
+// it, outline and bevel included (read as the opaque pixels of mask 0 when its piece owns the
+// knob, else as the others). Widths are fractions of Side, the template's length along the edge.
+struct TTemplateShape {
+  int Side = 0;
+  int Depth = 0;      // rows the knob reaches
+  double Neck = 0;    // narrowest row that has a wider row farther out; the head's width if none
+  double Head = 0;    // widest row beyond the neck
+  int NeckRow = 0, HeadRow = 0;
+  // Middles of the neck row and of the head row along the edge, fractions of Side from the
+  // template's start; their difference is the tab's lean.
+  double NeckAt = 0, HeadAt = 0;
+  bool KnobOwnedByMask0 = false;
+  // Where the cut is not the straight edge line: the piece's outline pixels (opaque pixels next
+  // to one it does not own), and the partly covered pixels, a rim in one of the two masks. A pixel
+  // the cut crosses is opaque in one mask and, if it carries its coverage, a rim in the other; a
+  // smooth cut crosses about one pixel per outline pixel.
+  int BoundaryPixels = 0;
+  int PartialPixels = 0;
+  double PartialShare() const { return BoundaryPixels > 0 ? static_cast<double>(PartialPixels) / BoundaryPixels : 0.0; }
+};
+TTemplateShape MeasureTemplate(const TGeneratedTemplate& Template);
 
 }  // namespace template_check
 

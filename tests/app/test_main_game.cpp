@@ -14,6 +14,7 @@
 #include "data/THighScore.h"
 #include "data/uExecTrailer.h"
 #include "data/uScriptAction.h"
+#include "support/PieceBody.h"
 #include "jigsaw/uVnJigsawBoard.h"
 
 namespace tessellon::app::test {
@@ -53,8 +54,9 @@ protected:
         TPiece& p = *board.PieceAt(c, r);
         if (&p == &first) continue;
         const TPoint corner = board.TurnedCorner(p);
-        const QPoint from(p.X + p.Width / 2, p.Y + p.Height / 2);
-        const QPoint to(origin.X + corner.X + p.Width / 2, origin.Y + corner.Y + p.Height / 2);
+        const TPoint body = testsupport::PieceBody(p);
+        const QPoint from(p.X + body.X, p.Y + body.Y);
+        const QPoint to(origin.X + corner.X + body.X, origin.Y + corner.Y + body.Y);
         QTest::mouseMove(box, from);
         QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(box, (from + to) / 2);

@@ -10,6 +10,7 @@
 #include "jigsaw/uVnJigsawApplication.h"
 #include "jigsaw/uVnJigsawBoard.h"
 #include "services/uVnConfig.h"
+#include "support/PieceBody.h"
 
 namespace tessellon {
 namespace {
@@ -101,7 +102,8 @@ protected:
         TPiece& p = *board.PieceAt(c, r);
         if (&p == &first) continue;
         const TPoint corner = board.TurnedCorner(p);
-        const TPoint middle{p.X + p.RotatedWidth(p.Rotation) / 2, p.Y + p.RotatedHeight(p.Rotation) / 2};
+        const TPoint body = testsupport::PieceBody(p);
+        const TPoint middle{p.X + body.X, p.Y + body.Y};
         const TPoint to{middle.X + anchor.X + corner.X - p.X, middle.Y + anchor.Y + corner.Y - p.Y};
         Drag(middle, to);
         wins.push_back(FWins);

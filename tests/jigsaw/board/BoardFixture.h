@@ -3,11 +3,13 @@
 // player's mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "support/GuiTestSupport.h"
+#include "support/PieceBody.h"
 #include "jigsaw/uTemplateGenerator.h"
 #include "jigsaw/uVnJigsawBoard.h"
 #include "jigsaw/uVnJigsawSprites.h"
@@ -79,21 +81,37 @@ protected:
 
   TPiece& P(int Column, int Row) { return *Board->Pieces[Row][Column]; }
 
-  // Every piece apart from the others, rotation 0, not joined.
+  // Every piece apart from the others (whatever the size of its knobs), rotation 0, not joined.
   void Scatter() {
+    int pitch = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) pitch = std::max({pitch, P(c, r).Width + 5, P(c, r).Height + 5});
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) {
         TPiece& p = P(c, r);
-        p.X = 20 + c * 115;
-        p.Y = 20 + r * 115;
+        p.X = 20 + c * pitch;
+        p.Y = 20 + r * pitch;
         p.Rotation = 0;
         p.Joined = 0;
       }
   }
 
-  // A point of the piece's body (the middle of its sprite is inside the cell, whatever the knobs).
+  // A point of the piece's body, on the board: the middle of its cell.
   static TPoint Middle(const TPiece& p) {
+    const TPoint b = testsupport::PieceBody(p);
+    return {p.X + b.X, p.Y + b.Y};
+  }
+
+  // The middle of the piece's sprite, the board's own idea of where a piece is (rubber band).
+  static TPoint Centre(const TPiece& p) {
     return {p.X + p.RotatedWidth(p.Rotation) / 2, p.Y + p.RotatedHeight(p.Rotation) / 2};
+  }
+
+  // Puts B over A so that the middles of their cells meet, plus (DX, DY).
+  static void Over(TPiece& B, const TPiece& A, int DX, int DY) {
+    const TPoint a = Middle(A), b = testsupport::PieceBody(B);
+    B.X = a.X - b.X + DX;
+    B.Y = a.Y - b.Y + DY;
   }
 
   void Mouse(std::uint8_t Kind, TPoint At, std::uint8_t Button = vnmouse::kButtonLeft, std::uint8_t Shift = 0) {

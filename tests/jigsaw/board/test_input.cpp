@@ -53,7 +53,7 @@ TEST_F(BoardTest, CtrlClickMarksAndAPlainClickOnAMarkedPieceLiftsThemAll) {
 TEST_F(BoardTest, RubberBandMarksPiecesWhoseCentreIsInsideWithTheirGroups) {
   JoinAt(1, 1, {550, 400});
   JoinAt(2, 1, {550, 400});
-  const TPoint c11 = Middle(P(1, 1)), c21 = Middle(P(2, 1));
+  const TPoint c11 = Centre(P(1, 1)), c21 = Centre(P(2, 1));
   ASSERT_EQ(Board->HitPiece(500, 380), nullptr);
   ASSERT_GT(c21.X, c11.X + 5);
   Mouse(vnmouse::kDown, {500, 380});
@@ -67,7 +67,7 @@ TEST_F(BoardTest, RubberBandMarksPiecesWhoseCentreIsInsideWithTheirGroups) {
   EXPECT_EQ(Board->SelectionRect.Left, -1);
 
   // A band drawn from its top-right corner, ending exactly on a centre: edges count.
-  const TPoint c00 = Middle(P(0, 0));
+  const TPoint c00 = Centre(P(0, 0));
   ASSERT_EQ(Board->HitPiece(c00.X, 2), nullptr);
   Mouse(vnmouse::kDown, {c00.X, 2});
   Mouse(vnmouse::kMove, {2, c00.Y});

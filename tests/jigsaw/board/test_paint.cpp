@@ -25,9 +25,8 @@ protected:
 TEST_F(BoardPaintTest, RestingPiecesAreBlendedInZOrder) {
   TPiece& a = P(0, 0);
   TPiece& b = P(1, 0);
-  b.X = a.X + 6;
-  b.Y = a.Y + 4;
   b.Rotation = 3;
+  Over(b, a, 6, 4);
   const TPoint m = Middle(a);
   Paint();
   EXPECT_EQ(At(m), BlendPixel(SpritePixel(a, m), kBackground));  // (0,0) is on top

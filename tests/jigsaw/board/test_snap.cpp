@@ -21,8 +21,7 @@ TEST_F(BoardTest, ZOrderStartsColumnByColumnAndPickUpBringsToFront) {
 TEST_F(BoardTest, HitTestReadsTheSpritePixelsTopFirst) {
   TPiece& a = P(0, 0);
   TPiece& b = P(1, 0);
-  b.X = a.X + 10;
-  b.Y = a.Y + 10;
+  Over(b, a, 10, 10);
   const TPoint m = Middle(a);
   EXPECT_EQ(Board->HitPiece(m.X, m.Y), &a);  // (0,0) is above (1,0) at first
   Board->BringToFront(1, 0);

@@ -103,8 +103,15 @@ TEST_F(BoardTest, AutoSolveFliesEveryPieceHomeAndWinsOnce) {
   while (Board->CountWhere(&TPiece::Flying) > 0 && ticks < 500) {
     const int x = P(2, 2).X, y = P(2, 2).Y;
     Board->SolveTick();
-    EXPECT_LE(std::abs(P(2, 2).X - x), 15);
-    EXPECT_LE(std::abs(P(2, 2).Y - y), 15);
+    // A flying piece moves 15 pixels a tick at most; one that snaps to a neighbour on the way
+    // lands on its target at once.
+    if (P(2, 2).Flying) {
+      EXPECT_LE(std::abs(P(2, 2).X - x), 15);
+      EXPECT_LE(std::abs(P(2, 2).Y - y), 15);
+    } else {
+      EXPECT_EQ(P(2, 2).X, P(2, 2).TargetX);
+      EXPECT_EQ(P(2, 2).Y, P(2, 2).TargetY);
+    }
     ++ticks;
   }
   ASSERT_EQ(Board->CountWhere(&TPiece::Flying), 0);

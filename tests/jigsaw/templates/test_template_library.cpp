@@ -1,6 +1,8 @@
 // The generated template library: layout, mask encoding, complementary masks, lighting, tiling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 #include "TemplateSim.h"
@@ -78,8 +80,63 @@ TEST_P(TemplateLibrary, SizeSetsAndTemplateShapesObeyTheLibraryRules) {
     for (const auto& m : t.Masks) EXPECT_LE(m.size(), 65535u);
   }
   for (std::size_t s = 0; s < sets.size(); ++s) {
-    EXPECT_GE(horizontal[s], 6) << "set " << s;
-    EXPECT_GE(vertical[s], 6) << "set " << s;
+    EXPECT_EQ(horizontal[s], 12) << "set " << s;
+    EXPECT_EQ(vertical[s], 12) << "set " << s;
+  }
+}
+
+TEST_P(TemplateLibrary, TabsHaveClassicProportionsAndAntiAliasedOutlines) {
+  // As the piece drawing mask 0 sees them: a neck of at least 0.17 of the side under a head of at
+  // least 0.28 and 1.35 times the neck, deep enough not to pass for a flat side even with the
+  // smallest cells, and the cut drawn with its coverage nearly everywhere it is curved.
+  const Generated& g = G();
+  std::map<int, std::pair<int, int>> perSet;  // boundary and partly covered pixels
+  for (std::size_t i = 0; i < g.Lib.Templates.size(); ++i) {
+    const TGeneratedTemplate& t = g.Lib.Templates[i];
+    const template_check::TTemplateShape m = template_check::MeasureTemplate(t);
+    SCOPED_TRACE(testing::Message() << "template " << i << " of set " << int(t.SetIndex)
+                                    << ": neck " << m.Neck << " head " << m.Head << " depth " << m.Depth
+                                    << " partial share " << m.PartialShare());
+    EXPECT_GE(m.Neck, 0.17);
+    EXPECT_GE(m.Head, 0.28);
+    EXPECT_GE(m.Head, 1.35 * m.Neck);
+    EXPECT_GT(m.HeadRow, m.NeckRow);
+    EXPECT_GE(m.Depth * 4, m.Side);
+    EXPECT_GE(m.PartialShare(), 0.75);
+    auto& [boundary, partial] = perSet[t.SetIndex];
+    boundary += m.BoundaryPixels;
+    partial += m.PartialPixels;
+  }
+  for (const auto& [set, counts] : perSet) EXPECT_GE(counts.second, counts.first * 95 / 100) << "set " << set;
+}
+
+TEST_P(TemplateLibrary, TabsOfOneSetDifferInSizePositionLeanAndRoundness) {
+  // Neighbouring pieces are told apart by shape: within each set and orientation the heads, the
+  // necks' places along the side, the leans and the heads' depths spread over a visible range.
+  const Generated& g = G();
+  struct Range {
+    double Lo = 1e9, Hi = -1e9;
+    void Add(double V) { Lo = std::min(Lo, V), Hi = std::max(Hi, V); }
+    double Span() const { return Hi - Lo; }
+  };
+  std::map<std::pair<int, bool>, std::array<Range, 4>> spread;
+  for (const TGeneratedTemplate& t : g.Lib.Templates) {
+    const template_check::TTemplateShape m = template_check::MeasureTemplate(t);
+    auto& r = spread[{t.SetIndex, t.Vertical}];
+    r[0].Add(m.Head * m.Side);
+    r[1].Add(m.NeckAt * m.Side);
+    r[2].Add((m.HeadAt - m.NeckAt) * m.Side);
+    r[3].Add(m.Depth - m.HeadRow);  // rows of the head beyond its widest row
+  }
+  for (const auto& [key, r] : spread) {
+    SCOPED_TRACE(testing::Message() << "set " << key.first << (key.second ? " vertical" : " horizontal"));
+    const double side = key.second ? g.Lib.Sizes[key.first].Height : g.Lib.Sizes[key.first].Width;
+    EXPECT_GE(r[0].Span(), std::max(2.0, 0.025 * side)) << "head widths";
+    // The smallest cells leave little room: heads of the two orientations must keep apart at the
+    // cell corners.
+    EXPECT_GE(r[1].Span(), std::max(1.0, 0.03 * side)) << "neck positions";
+    EXPECT_GE(r[2].Span(), std::max(1.0, 0.02 * side)) << "leans";
+    EXPECT_GE(r[3].Span(), std::max(1.0, 0.02 * side)) << "head heights";
   }
 }
 
@@ -93,8 +150,10 @@ TEST_P(TemplateLibrary, MasksDecodeRowByRowWithValidCodes) {
       EXPECT_EQ(EncodeTemplateMask(px, t.Width, t.Height), m);
       for (const TMaskPixel& p : px)
         if (p.Kind == TMaskKind::Fringe) {
-          // A rim never becomes opaque, even with the alpha's 0x20 bit set by the renderer.
-          EXPECT_LT(p.Alpha | 0x20, 255);
+          // A rim covers less than half its pixel (else the piece would own it), and its byte
+          // already has the bit 0x20 that the renderer sets, so it is drawn with its own coverage.
+          EXPECT_LE(p.Alpha, 128);
+          EXPECT_EQ(p.Alpha & 0x20, 0x20) << int(p.Alpha);
         } else if (p.Kind == TMaskKind::Highlight || p.Kind == TMaskKind::Shade) {
           EXPECT_GE(p.Alpha, 1);
           EXPECT_LE(p.Alpha, 134);

@@ -1,5 +1,7 @@
-// Run-length packing of template masks and the checking decoder.
+// Run-length packing of template masks, the checking decoder and the shape measure.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "jigsaw/uTemplateGenerator.h"
 
@@ -68,4 +70,105 @@ TEST(TemplateLibraryBlock, ReaderRejectsTruncatedAndBadBlocks) {
   for (std::size_t i = 4; i < notZlib.size(); ++i) notZlib[i] ^= 0x5A;
   EXPECT_THROW(template_check::ReadLibraryBlock(notZlib), EVnError);
   EXPECT_THROW(template_check::ReadLibraryBlock(Bytes{1, 0}), EVnError);
+}
+
+namespace {
+
+// A horizontal template from pixel art of mask 0 (the lower piece: its own half is the lower
+// rows): '.' keep, '#' outline, '+' highlight, ' ' cut, 'f' rim. Mask 1 is the complement, with a
+// rim wherever the art says 'r' (mask 0 opaque there, the other piece partly covering it).
+TGeneratedTemplate FromArt(const std::vector<std::string>& Art) {
+  const int w = static_cast<int>(Art[0].size()), h = static_cast<int>(Art.size());
+  std::vector<TMaskPixel> m0, m1;
+  for (const std::string& row : Art)
+    for (char c : row) {
+      switch (c) {
+        case '.': m0.push_back({TMaskKind::Keep, 0}); break;
+        case '#':
+        case 'r': m0.push_back({TMaskKind::Outline, 0}); break;
+        case '+': m0.push_back({TMaskKind::Highlight, 50}); break;
+        case 'f': m0.push_back({TMaskKind::Fringe, 40}); break;
+        default: m0.push_back({TMaskKind::Cut, 0}); break;
+      }
+      if (c == 'r') m1.push_back({TMaskKind::Fringe, 40});
+      else if (c == ' ' || c == 'f') m1.push_back({TMaskKind::Keep, 0});
+      else m1.push_back({TMaskKind::Cut, 0});
+    }
+  TGeneratedTemplate t;
+  t.Width = static_cast<std::uint8_t>(w);
+  t.Height = static_cast<std::uint8_t>(h);
+  t.Masks[0] = EncodeTemplateMask(m0, w, h);
+  t.Masks[1] = EncodeTemplateMask(m1, w, h);
+  return t;
+}
+
+}  // namespace
+
+TEST(TemplateShape, NeckHeadAndDepthAreReadRowByRowFromTheEdgeLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> art;
+    bool ownKnob;
+    int neck, head, depth, neckRow, headRow;
+  };
+  const Case cases[] = {
+      {"knob of the lower piece: a neck of 2 under a head of 6",
+       {"        ####        ",
+        "       #....#       ",
+        "        #..#        ",
+        "         ##         ",
+        "#########..#########",
+        "....................",
+        "....................",
+        "...................."},
+       true, 2, 6, 4, 0, 2},
+      {"socket: the upper piece's knob, read as the lower piece's missing pixels",
+       {"                    ",
+        "                    ",
+        "                    ",
+        "                    ",
+        "#########  #########",
+        "........#    #......",
+        ".......#      #.....",
+        "........#    #......"},
+       false, 2, 6, 4, 0, 2},
+      {"a bump without a neck: the head is its widest row",
+       {"                    ",
+        "                    ",
+        "        ####        ",
+        "      ##....##      ",
+        "####################",
+        "....................",
+        "....................",
+        "...................."},
+       true, 8, 8, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const template_check::TTemplateShape s = template_check::MeasureTemplate(FromArt(c.art));
+    EXPECT_EQ(s.Side, 20);
+    EXPECT_EQ(s.KnobOwnedByMask0, c.ownKnob);
+    EXPECT_DOUBLE_EQ(s.Neck, c.neck / 20.0);
+    EXPECT_DOUBLE_EQ(s.Head, c.head / 20.0);
+    EXPECT_EQ(s.Depth, c.depth);
+    EXPECT_EQ(s.NeckRow, c.neckRow);
+    EXPECT_EQ(s.HeadRow, c.headRow);
+  }
+}
+
+TEST(TemplateShape, PartialShareCountsRimsOfBothMasksAlongTheCurvedStretch) {
+  // Columns 0-5 and 14-19 are the straight edge line and count for nothing. The knob's outline
+  // has 8 pixels; rims: 2 outside it in mask 0, 1 on its own outline pixel in mask 1.
+  const TGeneratedTemplate t = FromArt({"                    ",
+                                        "                    ",
+                                        "       f####f       ",
+                                        "      ##....r#      ",
+                                        "######..........####",
+                                        "....................",
+                                        "....................",
+                                        "...................."});
+  const template_check::TTemplateShape s = template_check::MeasureTemplate(t);
+  EXPECT_EQ(s.BoundaryPixels, 8);
+  EXPECT_EQ(s.PartialPixels, 3);
+  EXPECT_DOUBLE_EQ(s.PartialShare(), 0.375);
 }
