@@ -6,6 +6,7 @@
 #include "data/THighScore.h"
 #include "data/uScriptAction.h"
 #include "data/uScriptCommands.h"
+#include "services/uVnTemporaryFile.h"
 
 namespace tessellon::html {
 
@@ -28,8 +29,6 @@ constexpr TActionWord kActionWords[] = {
 };
 constexpr std::string_view kExecuteApp = "ACT_EXECUTE_APP";
 constexpr std::string_view kPlayPrefix = "ACT_PLAY_";
-
-bool IsBlank(char C) { return C >= 1 && C <= ' '; }
 
 }  // namespace
 
@@ -121,42 +120,7 @@ std::string ReplaceText(std::string_view Text, std::string_view Placeholder, std
 }
 
 std::vector<std::string> SplitCommaList(std::string_view Text) {
-  std::vector<std::string> items;
-  std::size_t p = 0;
-  const std::size_t n = Text.size();
-  auto skipBlanks = [&] {
-    while (p < n && IsBlank(Text[p])) ++p;
-  };
-  skipBlanks();
-  while (p < n) {
-    std::string item;
-    if (Text[p] == '"') {
-      ++p;
-      while (p < n) {
-        if (Text[p] == '"') {
-          if (p + 1 < n && Text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += Text[p++];
-      }
-    } else {
-      const std::size_t start = p;
-      while (p < n && static_cast<unsigned char>(Text[p]) > ' ' && Text[p] != ',') ++p;
-      item.assign(Text.substr(start, p - start));
-    }
-    items.push_back(std::move(item));
-    skipBlanks();
-    if (p < n && Text[p] == ',') {
-      ++p;
-      skipBlanks();
-    }
-  }
-  return items;
+  return TVnTemporaryFiles::FromCommaText(std::string(Text));
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view Text) {

@@ -75,9 +75,9 @@ std::vector<TPlaceholder> CurrentPlaceholders(std::int32_t TimerCount, std::stri
 // searched again. An empty placeholder changes nothing.
 std::string ReplaceText(std::string_view Text, std::string_view Placeholder, std::string_view Value);
 
-// A comma list the way list texts are read: items separated by commas or unquoted white space,
-// double quotes around an item (two quotes inside stand for one), an empty item between two
-// commas, none after a trailing comma.
+// A comma list the way list texts are read (the settings' lists read the same way): items
+// separated by commas or unquoted white space, double quotes around an item (two quotes inside
+// stand for one), an empty item between two commas and after a trailing one.
 std::vector<std::string> SplitCommaList(std::string_view Text);
 
 // A decimal integer with an optional sign, leading white space allowed; nullopt otherwise.

@@ -124,7 +124,7 @@ TEST(HtmlPageRequest, CommaListAndSizes) {
       {"\"my page.html\",1,2", {"my page.html", "1", "2"}},
       {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
       {"a,,b", {"a", "", "b"}},
-      {"a,", {"a"}},
+      {"a,", {"a", ""}},
       {"\"open", {"open"}},
       {"", {}},
   };

@@ -35,18 +35,24 @@ namespace tessellon::tool {
 
 using json = nlohmann::json;
 
-bool ParseHtmlColor(std::string_view Text, std::int32_t& Color) {
-  if (Text.size() != 7 || Text[0] != '#') return false;
-  std::uint32_t rgb = 0;
-  for (std::size_t i = 1; i < 7; ++i) {
-    const char c = Text[i];
+// Hex digits (at most eight) as a number; false for anything else.
+bool ParseHexDigits(std::string_view Digits, std::uint32_t& Value) {
+  Value = 0;
+  for (const char c : Digits) {
     std::uint32_t d;
     if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
     else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
     else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
     else return false;
-    rgb = rgb << 4 | d;
+    Value = Value << 4 | d;
   }
+  return true;
+}
+
+bool ParseHtmlColor(std::string_view Text, std::int32_t& Color) {
+  if (Text.size() != 7 || Text[0] != '#') return false;
+  std::uint32_t rgb = 0;
+  if (!ParseHexDigits(Text.substr(1), rgb)) return false;
   Color = static_cast<std::int32_t>((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16));
   return true;
 }
@@ -777,15 +783,7 @@ constexpr double kMaxPointPixels = 32767;
 bool ParseRgba(std::string_view Text, TColor32& Color) {
   if ((Text.size() != 7 && Text.size() != 9) || Text[0] != '#') return false;
   std::uint32_t v = 0;
-  for (std::size_t i = 1; i < Text.size(); ++i) {
-    const char c = Text[i];
-    std::uint32_t d;
-    if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
-    else return false;
-    v = v << 4 | d;
-  }
+  if (!ParseHexDigits(Text.substr(1), v)) return false;
   Color = Text.size() == 7 ? 0xFF000000u | v : (v >> 8) | (v & 0xFF) << 24;
   return true;
 }
