@@ -222,6 +222,7 @@ void TQtPaintBox::paintEvent(QPaintEvent* Event) {
       std::fprintf(stderr, "first-frame %.2f\n", MillisecondsSinceProcessStart());
       // The part of it the player spent in dialogs (choosing the first picture, ...).
       std::fprintf(stderr, "first-frame-wait %.2f\n", ModalWaitMilliseconds());
+      PrintProcessStats("first-frame");
     }
     std::fflush(stderr);
   }

@@ -134,6 +134,9 @@ public:
 double MillisecondsSinceProcessStart();
 // TESSELLON_STATS=1 in the environment.
 bool StatsEnabled();
+// Prints "<Prefix>-rss-kb <kB>" and "<Prefix>-threads <n>" of this process to stderr (from
+// /proc/self/status), for the start-up figures.
+void PrintProcessStats(const char* Prefix);
 
 // The single-byte Windows-1252 text of the files as QString and back (core/Windows1252.h says how).
 // Replaced, when given, receives the number of characters that became '?'.

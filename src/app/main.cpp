@@ -16,8 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace tessellon;
-  // Asked by the web engine of the page module, which may be loaded later.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web engine's shared GL context is made when the page module loads (app/uPageView.cpp).
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
   QApplication::setApplicationDisplayName(kProductName);
