@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build test run release bench fuzz asan clean
+.PHONY: all deps build test run game release bench fuzz asan clean
 
 all: build
 
@@ -20,7 +20,13 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-run: release
+# Only what playing needs (the CMake target `game`), so a fresh clone starts without building the
+# tests and benchmarks.
+game: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target game
+
+run: game
 	@if [ -x build/release/tessellon ]; then build/release/tessellon; \
 	else echo "The game window is not built yet; the command-line tool is:"; \
 	  build/release/tessellon-tool --help; fi

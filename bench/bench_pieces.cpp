@@ -5,8 +5,12 @@
 // (counter sprite_bytes).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <memory>
 #include <vector>
 
+#include "core/Arena.h"
 #include "core/Bitmap32.h"
 #include "jigsaw/uTemplateGenerator.h"
 #include "jigsaw/uVnJigsawSprites.h"
@@ -53,5 +57,29 @@ void BM_BuildPieces(benchmark::State& State) {
   State.counters["sprite_bytes"] = static_cast<double>(sprites + shadows);
 }
 BENCHMARK(BM_BuildPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The same set-up as a player meets it, in memory the process has not touched yet: before each
+// build the last game is freed and its memory handed back to the system (malloc_trim and the
+// arena's kept blocks), so every page is faulted in again. Target: band 5 within 80 ms.
+void BM_BuildPiecesCold(benchmark::State& State) {
+  const Bitmap32 picture = Picture(1024, 768);
+  for (auto _ : State) {
+    State.PauseTiming();
+    StandardFunc().Seed(1);
+    auto creator = std::make_unique<TJigsawSpriteCreator>(picture);
+    creator->LoadLibrary(Library());
+    creator->Difficulty = static_cast<int>(State.range(0));
+    creator->BlendOntoCleared = true;
+    Arena::ReleaseIdle();
+    malloc_trim(0);
+    State.ResumeTiming();
+    creator->Execute();
+    benchmark::DoNotOptimize(creator->Pieces().data());
+    State.PauseTiming();
+    creator.reset();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildPiecesCold)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

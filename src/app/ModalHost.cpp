@@ -2,9 +2,14 @@
 
 #include <chrono>
 
+#include <cstdio>
+
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QStringList>
+
+#include "app/QtPlatform.h"
 
 namespace tessellon::app {
 
@@ -26,6 +31,22 @@ struct TWaitClock {
     gModalWaitMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Started).count();
   }
 };
+// With TESSELLON_STATS=1: "first-dialog <ms>" (from the start of the process) when the first
+// dialog of the run paints, the time a player waits for the picture chooser.
+class TFirstDialogClock : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && !gFirstDialogShown) {
+      gFirstDialogShown = true;
+      std::fprintf(stderr, "first-dialog %.2f\n", MillisecondsSinceProcessStart());
+      std::fflush(stderr);
+      Watched->removeEventFilter(this);
+    }
+    return false;
+  }
+  static inline bool gFirstDialogShown = false;
+};
 }  // namespace
 
 double ModalWaitMilliseconds() { return gModalWaitMs; }
@@ -33,6 +54,8 @@ double ModalWaitMilliseconds() { return gModalWaitMs; }
 int ExecModal(QDialog& Dialog) {
   if (ModalHandler()) return ModalHandler()(Dialog);
   TWaitClock clock;
+  TFirstDialogClock firstDialog;
+  if (StatsEnabled() && !TFirstDialogClock::gFirstDialogShown) Dialog.installEventFilter(&firstDialog);
   return Dialog.exec();
 }
 

@@ -2,6 +2,7 @@
 // paint box's events with the key codes and shift bits the game was written for.
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
@@ -183,6 +185,15 @@ void TQtPaintBox::NotePaintTime(double Milliseconds) { FImpl->PendingPaintMs = M
 
 bool TQtPaintBox::FirstFrameReported() { return gFirstFrameShown; }
 
+namespace {
+std::function<void()>& OnFirstFrame() {
+  static std::function<void()> handler;
+  return handler;
+}
+}  // namespace
+
+void TQtPaintBox::SetOnFirstFrame(std::function<void()> Handler) { OnFirstFrame() = std::move(Handler); }
+
 int TQtPaintBox::RepaintCount() const { return FImpl->RepaintCount; }
 
 const QImage& TQtPaintBox::BufferImage() {
@@ -214,6 +225,10 @@ void TQtPaintBox::paintEvent(QPaintEvent* Event) {
     if (!image.isNull()) painter.drawImage(QPoint(0, 0), image);
   }
   ++FImpl->RepaintCount;
+  if (OnFirstFrame()) {
+    // After this paint has reached the screen, not inside it.
+    QTimer::singleShot(0, [handler = std::exchange(OnFirstFrame(), nullptr)] { handler(); });
+  }
   if (StatsEnabled()) {
     const double show = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "repaint paint=%.2f show=%.2f\n", FImpl->PendingPaintMs, show);
@@ -222,6 +237,7 @@ void TQtPaintBox::paintEvent(QPaintEvent* Event) {
       std::fprintf(stderr, "first-frame %.2f\n", MillisecondsSinceProcessStart());
       // The part of it the player spent in dialogs (choosing the first picture, ...).
       std::fprintf(stderr, "first-frame-wait %.2f\n", ModalWaitMilliseconds());
+      PrintProcessStats("first-frame");
     }
     std::fflush(stderr);
   }

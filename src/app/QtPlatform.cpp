@@ -79,6 +79,19 @@ bool StatsEnabled() {
   return value && std::string(value) == "1";
 }
 
+void PrintProcessStats(const char* Prefix) {
+  std::ifstream file("/proc/self/status");
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    long value = 0;
+    if (!(fields >> key >> value)) continue;
+    if (key == "VmRSS:") std::fprintf(stderr, "%s-rss-kb %ld\n", Prefix, value);
+    else if (key == "Threads:") std::fprintf(stderr, "%s-threads %ld\n", Prefix, value);
+  }
+}
+
 // --- Windows-1252 ---------------------------------------------------------------------------------
 
 QString FromCp1252(const std::string& Text) {

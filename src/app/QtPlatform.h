@@ -66,6 +66,9 @@ public:
   void NotePaintTime(double Milliseconds);
   // Whether a repaint of this process has printed "first-frame" yet.
   static bool FirstFrameReported();
+  // Called once, from the event loop just after the first repaint of any paint box: work that can
+  // wait until the player sees the game (the program starts its sound there).
+  static void SetOnFirstFrame(std::function<void()> Handler);
   // Repaints done so far (tests wait on it).
   int RepaintCount() const;
   // Windows virtual-key code for a Qt key (0 when there is none).
@@ -134,6 +137,9 @@ public:
 double MillisecondsSinceProcessStart();
 // TESSELLON_STATS=1 in the environment.
 bool StatsEnabled();
+// Prints "<Prefix>-rss-kb <kB>" and "<Prefix>-threads <n>" of this process to stderr (from
+// /proc/self/status), for the start-up figures.
+void PrintProcessStats(const char* Prefix);
 
 // The single-byte Windows-1252 text of the files as QString and back (core/Windows1252.h says how).
 // Replaced, when given, receives the number of characters that became '?'.

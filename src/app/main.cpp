@@ -16,8 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace tessellon;
-  // Asked by the web engine of the page module, which may be loaded later.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web engine's shared GL context is made when the page module loads (app/uPageView.cpp).
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
   QApplication::setApplicationDisplayName(kProductName);
@@ -31,6 +30,10 @@ int main(int argc, char** argv) {
   options.ExePath = ec ? std::string() : exe.string();
   for (int i = 1; i < argc; ++i) options.Args.emplace_back(argv[i]);
 
+  // Sound starts once the player sees the game: GStreamer, its plugins and a pipeline per sound
+  // would otherwise share the start's cores (a sound played earlier starts its own at once).
+  TVnGstMediaDevice::DeferOpening();
+  app::TQtPaintBox::SetOnFirstFrame([] { TVnGstMediaDevice::StartDeferredDevices(); });
   InstallGstMediaDevice();
   const std::filesystem::path folder = ec ? std::filesystem::current_path() : exe.parent_path();
   InstallPieceServices((folder / "all.vnpz").string());

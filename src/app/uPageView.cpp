@@ -3,15 +3,38 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QStringList>
+#include <QSurfaceFormat>
 
 #ifndef TESSELLON_PAGES_INSTALL_DIR
 #define TESSELLON_PAGES_INSTALL_DIR ""
 #endif
 
+// Qt's setter of the context every later context shares with (exported by QtGui, declared in its
+// private headers).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* Context);
+
 namespace tessellon::app {
 
 namespace {
+
+// The web engine shares its GL textures through Qt's global share context. Qt::AA_ShareOpenGLContexts
+// set before the application would make that context at every start, loading the GL driver (tens of
+// megabytes and threads) into a game that may never show a page; it is made here, as Qt makes it,
+// before the module's first load.
+void EnsureGlobalShareContext() {
+  if (QOpenGLContext::globalShareContext()) return;
+  // The engine asks for the attribute too; Qt's complaint that it comes after the application is
+  // answered by the context made here.
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qInstallMessageHandler(previous);
+  auto* context = new QOpenGLContext;  // lives as long as the process, as Qt's own would
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  context->create();
+  qt_gl_set_global_share_context(context);
+}
 
 QString gModulePath;
 TCreatePageViewFn gCreate = nullptr;
@@ -36,6 +59,7 @@ bool Load() {
       tried << path;
       continue;
     }
+    EnsureGlobalShareContext();
     // Kept loaded until the process ends: the engine cannot be unloaded safely.
     auto* library = new QLibrary(path);
     library->setLoadHints(QLibrary::PreventUnloadHint);

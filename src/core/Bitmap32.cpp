@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
+
+#include "core/Arena.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -20,7 +24,10 @@ std::size_t HugeRounded(std::size_t Bytes) { return (Bytes + kHugePage - 1) / kH
 }  // namespace
 
 void* TPixelStorage::Allocate(std::size_t Bytes) {
-  if (Bytes < kHugeFrom) return ::operator new(Bytes);
+  if (Bytes < kHugeFrom) {
+    if (void* p = Arena::Allocate(Bytes)) return p;
+    return ::operator new(Bytes);
+  }
   const std::size_t size = HugeRounded(Bytes);
   void* p = std::aligned_alloc(kHugePage, size);
   if (!p) throw std::bad_alloc();
@@ -32,7 +39,7 @@ void* TPixelStorage::Allocate(std::size_t Bytes) {
 
 void TPixelStorage::Release(void* P, std::size_t Bytes) {
   if (Bytes < kHugeFrom) {
-    ::operator delete(P);
+    if (!Arena::Release(P)) ::operator delete(P);
     return;
   }
   std::free(P);
@@ -97,6 +104,17 @@ void TurnQuarter(const TColor32* Src, int W, int H, TColor32* Dst, bool Clockwis
 }
 
 }  // namespace
+
+void TurnPixels(const TColor32* Src, int W, int H, TColor32* Dst, int Quarters) {
+  if (W <= 0 || H <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
+  switch (Quarters & 3) {
+    case 0: std::memcpy(Dst, Src, n * sizeof(TColor32)); break;
+    case 1: TurnQuarter(Src, W, H, Dst, true); break;
+    case 2: std::reverse_copy(Src, Src + n, Dst); break;
+    default: TurnQuarter(Src, W, H, Dst, false); break;
+  }
+}
 
 Bitmap32 Bitmap32::Rotated90() const {
   Bitmap32 R(FHeight, FWidth);

@@ -44,6 +44,10 @@ struct TPixelAllocator {
   friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
 };
 
+// W x H pixels turned Quarters clockwise quarter turns into Dst (H x W for odd turns), exactly as
+// the Rotated* forms turn a bitmap. Dst must not overlap Src.
+void TurnPixels(const TColor32* Src, int W, int H, TColor32* Dst, int Quarters);
+
 // A Windows colour value (0x00BBGGRR) as an opaque pixel.
 constexpr TColor32 WinColor(std::uint32_t C) {
   return Color32(std::uint8_t(C), std::uint8_t(C >> 8), std::uint8_t(C >> 16));

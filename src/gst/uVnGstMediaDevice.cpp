@@ -2,11 +2,14 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 namespace tessellon {
@@ -73,7 +76,58 @@ void OnDeepElementAdded(GstBin*, GstBin* Parent, GstElement* Element, gpointer) 
     Report("no audio output device was found");
 }
 
+bool gDeferring = false;
+// Devices opened while deferring, in the order they were opened (main thread only).
+std::vector<TVnGstMediaDevice*>& Waiting() {
+  static std::vector<TVnGstMediaDevice*> devices;
+  return devices;
+}
+
+void StartGstInBackground() {
+  // Starting GStreamer reads (for a new user: builds) its plugin registry, up to a second; done on
+  // a thread of its own. A device that asks meanwhile waits for it through the same once-flag.
+  std::thread([] {
+    if (!InitGst()) return;
+    if (GstElementFactory* factory = gst_element_factory_find("playbin")) {
+      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
+      gst_object_unref(factory);
+    }
+  }).detach();
+}
+
+bool IsMidiFile(const std::string& FileName) {
+  const std::size_t dot = FileName.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = FileName.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".mid" || extension == ".midi" || extension == ".rmi";
+}
+
 }  // namespace
+
+void TVnGstMediaDevice::DeferOpening() { gDeferring = true; }
+
+void TVnGstMediaDevice::StartDeferredDevices() {
+  if (!gDeferring) return;
+  gDeferring = false;
+  StartGstInBackground();
+  // Realising may close or reopen devices; work on a copy and check each is still waiting.
+  const std::vector<TVnGstMediaDevice*> devices = Waiting();
+  for (TVnGstMediaDevice* device : devices) {
+    auto& waiting = Waiting();
+    if (std::find(waiting.begin(), waiting.end(), device) == waiting.end()) continue;
+    if (!IsMidiFile(device->FFileName)) device->Realise();
+  }
+}
+
+bool TVnGstMediaDevice::Realise() {
+  if (!FDeferred) return FPipeline != nullptr;
+  FDeferred = false;
+  auto& waiting = Waiting();
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+  // A sound that cannot open stays silent, as a failed Open leaves it.
+  return OpenNow();
+}
 
 bool TVnGstMediaDevice::Available() {
   if (!InitGst()) return false;
@@ -99,7 +153,18 @@ TVnGstMediaDevice::~TVnGstMediaDevice() {
 bool TVnGstMediaDevice::Open(const std::string& FileName) {
   Close();
   FFileName = FileName;
+  if (gDeferring) {
+    FDeferred = true;
+    FMode = TMediaMode::mpStopped;
+    Waiting().push_back(this);
+    return true;
+  }
+  return OpenNow();
+}
+
+bool TVnGstMediaDevice::OpenNow() {
   if (!Available()) return false;
+  const std::string& FileName = FFileName;
   GError* error = nullptr;
   gchar* uri = gst_filename_to_uri(FileName.c_str(), &error);
   if (!uri) {
@@ -155,6 +220,11 @@ bool TVnGstMediaDevice::Open(const std::string& FileName) {
 }
 
 void TVnGstMediaDevice::Close() {
+  if (FDeferred) {
+    FDeferred = false;
+    auto& waiting = Waiting();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+  }
   if (FPoll) FPoll->SetEnabled(false);
   if (FPipeline) {
     gst_element_set_state(FPipeline, GST_STATE_NULL);
@@ -205,6 +275,7 @@ void TVnGstMediaDevice::SeekTo(std::int64_t Milliseconds) {
 }
 
 void TVnGstMediaDevice::Play() {
+  Realise();
   if (!FPipeline) return;
   if (FAtEnd) SeekTo(0);
   DropStaleEndOfStream();
@@ -229,6 +300,7 @@ void TVnGstMediaDevice::Pause() {
 }
 
 void TVnGstMediaDevice::Resume() {
+  Realise();
   if (!FPipeline) return;
   if (FMode == TMediaMode::mpPaused) {
     gst_element_set_state(FPipeline, GST_STATE_PLAYING);
@@ -240,6 +312,7 @@ void TVnGstMediaDevice::Resume() {
 }
 
 void TVnGstMediaDevice::Seek(std::int64_t Position) {
+  Realise();
   if (!FPipeline) return;
   gst_element_set_state(FPipeline, GST_STATE_PAUSED);
   SeekTo(Position < 0 ? 0 : Position);
@@ -317,16 +390,8 @@ void TVnGstMediaDevice::PollBus() {
 
 void InstallGstMediaDevice() {
   SetMediaDeviceFactory([]() -> std::unique_ptr<IVnMediaDevice> { return std::make_unique<TVnGstMediaDevice>(); });
-  // Starting GStreamer reads (for a new user: builds) its plugin registry, up to a second; do it
-  // now, beside the window's start, instead of when the first game loads its sounds. A device
-  // that asks meanwhile waits for it through the same once-flag.
-  std::thread([] {
-    if (!InitGst()) return;
-    if (GstElementFactory* factory = gst_element_factory_find("playbin")) {
-      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
-      gst_object_unref(factory);
-    }
-  }).detach();
+  // While deferring, GStreamer starts with the deferred devices instead.
+  if (!gDeferring) StartGstInBackground();
 }
 
 }  // namespace tessellon

@@ -27,7 +27,7 @@ public:
 
   bool Open(const std::string& FileName) override;
   void Close() override;
-  bool IsOpen() const override { return FPipeline != nullptr; }
+  bool IsOpen() const override { return FPipeline != nullptr || FDeferred; }
   void Play() override;
   void Stop() override;
   void Pause() override;
@@ -43,7 +43,18 @@ public:
   // Whether GStreamer could be initialised and has a playbin (reports once when not).
   static bool Available();
 
+  // Until StartDeferredDevices, Open only notes its file: the pipeline is made when the sound is
+  // first used, or by StartDeferredDevices. The program defers its sounds past its first frame,
+  // so that GStreamer, its plugins and their threads do not slow the start.
+  static void DeferOpening();
+  // Makes the pipelines of the devices opened meanwhile (MIDI ones wait for their first use: the
+  // synthesiser and its sound font are large) and ends the deferring.
+  static void StartDeferredDevices();
+
 private:
+  bool OpenNow();
+  // Makes a deferred pipeline now; false when there is none.
+  bool Realise();
   void SeekTo(std::int64_t Milliseconds);
   void DropStaleEndOfStream();
   void Fail(const std::string& Message);
@@ -57,6 +68,7 @@ private:
   bool FAtEnd = false;
   bool FNotifyPending = false;
   bool FPrerolled = false;
+  bool FDeferred = false;
   mutable std::int64_t FLength = 0;
   std::unique_ptr<TVnThreadTimer> FPoll;
 };

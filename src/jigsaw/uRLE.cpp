@@ -20,9 +20,15 @@ inline void PutWord(std::vector<std::uint8_t>& Out, std::uint32_t W) {
 
 std::vector<std::uint8_t> TRLE::Pack(const void* Data, std::size_t Size) {
   std::vector<std::uint8_t> out;
+  out.reserve(Size / 2 + 16);
+  Pack(Data, Size, out);
+  return out;
+}
+
+void TRLE::Pack(const void* Data, std::size_t Size, std::vector<std::uint8_t>& out) {
+  out.clear();
   const auto* in = static_cast<const std::uint8_t*>(Data);
   const std::size_t words = Size / 4;
-  out.reserve(Size / 2 + 16);
   std::size_t i = 0;
   while (i < words) {
     std::size_t j = i;
@@ -40,7 +46,6 @@ std::vector<std::uint8_t> TRLE::Pack(const void* Data, std::size_t Size) {
     i = j;
   }
   out.insert(out.end(), in + 4 * words, in + Size);
-  return out;
 }
 
 void TRLE::SetSource(const void* Data, std::size_t Size) {

@@ -27,6 +27,8 @@ public:
                               std::size_t DestSize);
   // One-call forms.
   static std::vector<std::uint8_t> Pack(const void* Data, std::size_t Size);
+  // The same into Out (emptied first), keeping its capacity for the next sprite.
+  static void Pack(const void* Data, std::size_t Size, std::vector<std::uint8_t>& Out);
 
 private:
   std::vector<std::uint8_t> FSource;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "jigsaw/uVnJigsawSprites.h"
@@ -179,6 +180,10 @@ void TVnCustomJigsawApplication::CreatePieces() {
     const int rows = pc.Rows();
     const std::size_t total = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
 
+    // The pieces' images, sprites and shadows go to the arena: a few huge pages instead of
+    // thousands of first-touch faults, and the memory of the last game reused. Not the progress
+    // display's buffers, which outlive the pieces.
+    std::optional<TArenaScope> arena(std::in_place);
     if (FRestoring) {
       if (!SavedGame || SavedGame->Records.size() < total)
         throw EVnError("The saved game does not match the picture's grid");
@@ -195,6 +200,7 @@ void TVnCustomJigsawApplication::CreatePieces() {
     } else {
       pc.BuildPieces();
     }
+    arena.reset();
 
     FreePieces();
     FPieces.resize(static_cast<std::size_t>(rows));
@@ -209,9 +215,11 @@ void TVnCustomJigsawApplication::CreatePieces() {
       auto& row = FPieces[static_cast<std::size_t>(r)];
       row.resize(static_cast<std::size_t>(columns));
       for (int c = 0; c < columns; ++c) {
+        arena.emplace();
         row[static_cast<std::size_t>(c)] = MakeGamePiece(pc, pc.PieceItems[pos], c, r,
                                                          FRestoring ? &SavedGame->Records[pos] : nullptr,
                                                          FNoRotation, boardW, boardH, options);
+        arena.reset();
         ++pos;
         ProgressStep(std::to_string(pos) + " " + Translate("of") + " " + std::to_string(total),
                      static_cast<std::uint8_t>(RoundHalfEven(static_cast<double>(pos) / static_cast<double>(total) * 100.0)));

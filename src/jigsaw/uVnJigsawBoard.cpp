@@ -240,7 +240,7 @@ void TVnCustomJigsawBoard::EnsureShadow(TPiece& P) {
   if (!shadow.empty() || count == 0) return;
   const TColor32* px = UnpackSprite(P, P.Rotation);
   if (!px) return;
-  std::vector<TColor32> out(std::max<std::size_t>(count, static_cast<std::size_t>(std::max(P.ShadowPixels, 0))));
+  TShadowPixels out(std::max<std::size_t>(count, static_cast<std::size_t>(std::max(P.ShadowPixels, 0))));
   MakeShadow(px, w, h, ShadowGrey(EdgeShade), out.data());
   shadow = std::move(out);
 }

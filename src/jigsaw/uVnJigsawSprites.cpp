@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/Blend.h"
 #include "data/TJigsawFile.h"
@@ -77,32 +78,44 @@ TPieceKnobs KnobsOfItem(const TVnJigsawPieceCollection& Collection, const TVnPuz
 
 void MakePieceSprites(TPiece& Piece, const Bitmap32& PieceImage, const TPieceKnobs& Knobs,
                       const TSpriteOptions& Options) {
-  for (auto& s : Piece.Sprites) std::vector<std::uint8_t>().swap(s);
-  for (auto& s : Piece.Shadows) std::vector<TColor32>().swap(s);
+  for (auto& s : Piece.Sprites) TSpriteBytes().swap(s);
+  for (auto& s : Piece.Shadows) TShadowPixels().swap(s);
   const int w = PieceImage.Width();
   const int h = PieceImage.Height();
-  Bitmap32 work;
-  if (Options.BlendOntoCleared) {
-    work.SetSize(w, h);
-    for (int y = 0; y < h; ++y) BlendLine(PieceImage.ScanLine(y), work.ScanLine(y), static_cast<std::size_t>(w));
-  } else {
-    work = PieceImage;
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  // Work images and the packing buffer are reused from piece to piece (and game to game) on the
+  // heap, so a game's memory is its sprites and shadows, each written once at its final size.
+  thread_local std::vector<TColor32> work, turned;
+  thread_local std::vector<std::uint8_t> packed;
+  work.resize(count);
+  if (count > 0) {
+    if (Options.BlendOntoCleared) {
+      std::fill(work.begin(), work.end(), 0u);
+      for (int y = 0; y < h; ++y)
+        BlendLine(PieceImage.ScanLine(y), work.data() + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w));
+    } else {
+      std::copy(PieceImage.Bits(), PieceImage.Bits() + count, work.begin());
+    }
   }
   Piece.Width = w;
   Piece.Height = h;
   Piece.ShadowPixels = w * h;
   const std::uint8_t grey = ShadowGrey(Options.EdgeShade);
-  const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  const std::size_t bytes = count * 4;
   const int rotations = Options.NoRotation ? 1 : 4;
-  Bitmap32 turned;
   for (int k = 0; k < rotations; ++k) {
-    if (k == 1) turned = work.Rotated90();
-    else if (k == 2) turned = work.Rotated180();
-    else if (k == 3) turned = work.Rotated270();
-    const Bitmap32& image = k == 0 ? work : turned;
-    Piece.Sprites[k] = TRLE::Pack(image.Bits(), bytes);
-    Piece.Sprites[k].shrink_to_fit();
-    if (Piece.Joined == 1 || k == Piece.Rotation) Piece.Shadows[k] = MakeShadow(image, grey);
+    const TColor32* image = work.data();
+    if (k > 0) {
+      turned.resize(count);
+      TurnPixels(work.data(), w, h, turned.data(), k);
+      image = turned.data();
+    }
+    TRLE::Pack(image, bytes, packed);
+    Piece.Sprites[k].assign(packed.begin(), packed.end());
+    if (Piece.Joined == 1 || k == Piece.Rotation) {
+      Piece.Shadows[k].resize(count);
+      MakeShadow(image, Piece.RotatedWidth(k), Piece.RotatedHeight(k), grey, Piece.Shadows[k].data());
+    }
   }
   Piece.TopKnob = Knobs.Top;
   Piece.RightKnob = Knobs.Right;
@@ -195,6 +208,8 @@ void TJigsawSpriteCreator::LoadLibrary(const std::vector<std::uint8_t>& Block) {
 
 void TJigsawSpriteCreator::Execute() {
   FPieces.clear();
+  // Images, sprites and shadows in the arena (core/Arena.h); the progress handler's own memory not.
+  std::optional<TArenaScope> arena(std::in_place);
   if (FCollection.Picture.Empty()) throw EVnError("Bitmap not specified");
   FCollection.SetDifficulty(Difficulty);
   FCollection.FitPicture();
@@ -238,7 +253,9 @@ void TJigsawSpriteCreator::Execute() {
                                                        FRestoring ? &FSaved[i] : nullptr, NoRotation, boardW,
                                                        boardH, options);
       ++done;
+      arena.reset();
       if (OnProgress) OnProgress(*this, done, static_cast<int>(total));
+      arena.emplace();
     }
   }
 }

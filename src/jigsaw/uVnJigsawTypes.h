@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Arena.h"
 #include "core/Bitmap32.h"
 
 namespace tessellon {
@@ -38,12 +39,16 @@ struct TPieceState {
   friend bool operator==(const TPieceState&, const TPieceState&) = default;
 };
 
+// A game's sprites and shadows sit in the arena when they are made inside a scope.
+using TSpriteBytes = std::vector<std::uint8_t, TArenaAllocator<std::uint8_t>>;
+using TShadowPixels = std::vector<TColor32, TArenaAllocator<TColor32>>;
+
 // The pictures a piece owns.
 struct TPieceImages {
   // Packed (TRLE) sprite per rotation; empty when that rotation was not made.
-  std::array<std::vector<std::uint8_t>, 4> Sprites;
+  std::array<TSpriteBytes, 4> Sprites;
   // Shadow image per rotation (ShadowPixels pixels each), or empty.
-  std::array<std::vector<TColor32>, 4> Shadows;
+  std::array<TShadowPixels, 4> Shadows;
   std::int32_t ShadowPixels = 0;
 
   std::int32_t SpriteSizes(int K) const { return static_cast<std::int32_t>(Sprites[K].size()); }

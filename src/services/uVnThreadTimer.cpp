@@ -44,7 +44,8 @@ struct TTimerThread::TShared {
 TTimerThread::TTimerThread(TVnCustomThreadTimer* Owner, IMainThread& MainThread)
     : FOwner(Owner), FState(std::make_shared<TShared>()) {
   FState->MainThread = &MainThread;
-  FThread = std::thread(&TTimerThread::Execute, FState, Owner);
+  // The thread starts with the first Resume: most timers of a game (one per sound, ...) wait
+  // disabled for a long time or for ever, and a thread each would only cost memory and start-up.
 }
 
 TTimerThread::~TTimerThread() {
@@ -85,8 +86,10 @@ void TTimerThread::Suspend() {
 void TTimerThread::Resume() {
   {
     std::lock_guard<std::mutex> lock(FState->Mutex);
+    if (FState->Terminated) return;
     FState->Suspended = false;
   }
+  if (!FThread.joinable()) FThread = std::thread(&TTimerThread::Execute, FState, FOwner);
   FState->StateChanged.notify_all();
 }
 
@@ -99,6 +102,7 @@ void TTimerThread::Terminate() {
   {
     std::lock_guard<std::mutex> lock(FState->Mutex);
     FState->Terminated = true;
+    if (!FThread.joinable()) FState->Finished = true;  // never started
   }
   FState->StateChanged.notify_all();
   FState->WakeEvent.SetEvent();

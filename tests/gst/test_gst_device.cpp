@@ -173,6 +173,44 @@ TEST_F(GstDeviceTest, EveryFormatPlaysToItsEnd) {
   }
 }
 
+// The program opens its sounds before its first frame and makes their pipelines after it: a sound
+// played before then starts at once, the others wait for StartDeferredDevices (MIDI for its first
+// play), and a device closed while waiting is forgotten.
+TEST_F(GstDeviceTest, DeferredDevicesPlayWhenAskedOrWhenStarted) {
+  TVnGstMediaDevice::DeferOpening();
+  TVnGstMediaDevice early, later, music, closed;
+  int earlyDone = 0, laterDone = 0, musicDone = 0;
+  early.SetOnNotify([&] { ++earlyDone; });
+  later.SetOnNotify([&] { ++laterDone; });
+  music.SetOnNotify([&] { ++musicDone; });
+  for (auto [device, file] : {std::pair{&early, ".wav"}, {&later, ".wav"}, {&music, ".mid"}, {&closed, ".wav"}}) {
+    ASSERT_TRUE(device->Open(gFiles[file]));
+    EXPECT_TRUE(device->IsOpen());
+    EXPECT_EQ(device->Mode(), TMediaMode::mpStopped);
+  }
+  closed.Close();
+  EXPECT_FALSE(closed.IsOpen());
+  later.Stop();  // nothing to stop yet, and nothing made for it
+  early.Play();
+  EXPECT_EQ(early.Mode(), TMediaMode::mpPlaying);
+  ASSERT_TRUE(Wait([&] { return earlyDone > 0; }));
+  EXPECT_EQ(early.Position(), early.Length());
+  EXPECT_GT(early.Length(), 150);
+
+  TVnGstMediaDevice::StartDeferredDevices();
+  EXPECT_GT(later.Length() + 1, 0);  // made now; its length may still be on its way
+  later.Play();
+  music.Play();
+  ASSERT_TRUE(Wait([&] { return laterDone > 0 && musicDone > 0; }));
+  EXPECT_EQ(later.Mode(), TMediaMode::mpStopped);
+  EXPECT_EQ(music.Mode(), TMediaMode::mpStopped);
+  EXPECT_GT(music.Length(), 150);
+  // Deferring has ended: a new device opens at once.
+  TVnGstMediaDevice after;
+  ASSERT_TRUE(after.Open(gFiles[".wav"]));
+  EXPECT_TRUE(after.IsOpen());
+}
+
 TEST_F(GstDeviceTest, LoopingPlayerRestartsEveryFormat) {
   for (const char* ext : kExtensions) {
     SCOPED_TRACE(ext);
