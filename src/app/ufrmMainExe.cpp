@@ -1,5 +1,4 @@
 // Command 22: a new game executable that plays a picture the player picks.
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -13,21 +12,12 @@
 #include "core/ImageCodecs.h"
 #include "core/Streams.h"
 #include "data/uExecTrailer.h"
+#include "services/uVnConfig.h"
 
 namespace tessellon::app {
 
-namespace {
-
-std::string LowerExtension(const std::string& File) {
-  std::string ext = std::filesystem::path(File).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-}  // namespace
-
 std::string GamePictureFile(const std::string& File, const std::string& WorkFolder) {
-  const std::string ext = LowerExtension(File);
+  const std::string ext = StandardFunc().LowerText(std::filesystem::path(File).extension().string());
   if (ext != ".bmp" && ext != ".jpg" && ext != ".jpeg" && ext != ".png" && ext != ".gif") return {};
   if (ext == ".bmp") return File;
   TMemoryStream bytes;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/Blend.h"
 #include "core/ImageCodecs.h"
 #include "data/uVnStreamFunc.h"
 
@@ -104,12 +105,6 @@ std::string LowerExtension(const std::string& FileName) {
   return ext;
 }
 
-bool HasAlpha(const Bitmap32& Bitmap) {
-  const TColor32* p = Bitmap.Bits();
-  const std::size_t n = static_cast<std::size_t>(Bitmap.Width()) * static_cast<std::size_t>(Bitmap.Height());
-  return std::any_of(p, p + n, [](TColor32 c) { return AlphaComponent(c) != 255; });
-}
-
 }  // namespace
 
 void TExtJigsawImages::SaveToStream(TStream& Stream) const {
@@ -130,7 +125,7 @@ bool WriteImageRecord(const TFreshPictureID& FreshID, const std::string& FileNam
   if (bmp) {
     // Stored as our writer saves the loaded bitmap: 32 bits only when there is alpha to keep.
     const Bitmap32 bitmap = LoadBmp(file.Memory(), file.Bytes().size());
-    data = EncodeBmp(bitmap, HasAlpha(bitmap) ? TBmpFormat::bf32 : TBmpFormat::bf24);
+    data = EncodeBmp(bitmap, HasTransparency(bitmap) ? TBmpFormat::bf32 : TBmpFormat::bf24);
   } else {
     // The file's own bytes; the header check only makes a file that is no JPEG fail here
     // rather than in the game that would carry it.
