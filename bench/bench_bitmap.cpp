@@ -1,5 +1,5 @@
 // Bitmap32 speed: sprite blending against plain memory copying, stretching and quarter turns.
-// BM_Blend1080p should reach at least a sixth of BM_Memcpy1080p's bytes per second.
+// BM_Blend1080p should reach at least a third of BM_Memcpy1080p's bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -94,8 +94,99 @@ void BlendLineSSE2(const TColor32* Src, TColor32* Dst, std::size_t Count, std::u
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSELLON_HAVE_AVX2_PATH 1
+#include <immintrin.h>
+namespace {
+
+#define VN_AVX2 __attribute__((target("avx2")))
+
+// The SSE2 arithmetic on eight pixels at a time; same lanes, same rounding.
+VN_AVX2 inline __m256i Div255x16(__m256i X) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(X, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+template <bool kMaster>
+VN_AVX2 inline __m256i Over8(__m256i S, __m256i D, __m256i M16) {
+  const __m256i Low = _mm256_set1_epi16(0x00FF);
+  const __m256i SGA = _mm256_srli_epi16(S, 8);
+  __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(SGA, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+  if constexpr (kMaster) A = Div255x16(_mm256_mullo_epi16(A, M16));
+  const __m256i Inv = _mm256_xor_si256(A, Low);
+  const __m256i RB = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(S, Low), A),
+                                                _mm256_mullo_epi16(_mm256_and_si256(D, Low), Inv)));
+  const __m256i GA =
+      Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(SGA, A), _mm256_mullo_epi16(_mm256_srli_epi16(D, 8), Inv)));
+  return _mm256_or_si256(_mm256_or_si256(RB, _mm256_slli_epi16(GA, 8)),
+                         _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+VN_AVX2 inline __m256i Load8(const TColor32* P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P)); }
+VN_AVX2 inline void Store8(TColor32* P, __m256i V) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(P), V); }
+VN_AVX2 inline bool AllEqual8(__m256i X, __m256i Y) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(X, Y)) == -1;
+}
+
+template <bool kMaster>
+VN_AVX2 void BlendLoopAVX2(const TColor32* Src, TColor32* Dst, std::size_t Count, std::uint8_t Master) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i AlphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i M16 = _mm256_set1_epi16(Master);
+  std::size_t i = 0;
+  // As the SSE2 loop: transparent or opaque groups skip the arithmetic, a destination that is not
+  // wholly opaque goes through the reference.
+  for (; i + 16 <= Count; i += 16) {
+    const __m256i S0 = Load8(Src + i), S1 = Load8(Src + i + 8);
+    if (AllEqual8(_mm256_and_si256(_mm256_or_si256(S0, S1), AlphaMask), Zero)) continue;
+    if (!kMaster && AllEqual8(_mm256_and_si256(_mm256_and_si256(S0, S1), AlphaMask), AlphaMask)) {
+      Store8(Dst + i, S0);
+      Store8(Dst + i + 8, S1);
+      continue;
+    }
+    const __m256i D0 = Load8(Dst + i), D1 = Load8(Dst + i + 8);
+    if (!AllEqual8(_mm256_and_si256(_mm256_and_si256(D0, D1), AlphaMask), AlphaMask)) {
+      for (std::size_t k = i; k < i + 16; ++k) Dst[k] = BlendPixel(Src[k], Dst[k], Master);
+      continue;
+    }
+    Store8(Dst + i, Over8<kMaster>(S0, D0, M16));
+    Store8(Dst + i + 8, Over8<kMaster>(S1, D1, M16));
+  }
+  for (; i + 8 <= Count; i += 8) {
+    const __m256i S = Load8(Src + i), D = Load8(Dst + i);
+    if (AllEqual8(_mm256_and_si256(D, AlphaMask), AlphaMask))
+      Store8(Dst + i, Over8<kMaster>(S, D, M16));
+    else
+      for (std::size_t k = i; k < i + 8; ++k) Dst[k] = BlendPixel(Src[k], Dst[k], Master);
+  }
+  for (; i < Count; ++i) Dst[i] = BlendPixel(Src[i], Dst[i], Master);
+}
+
+}  // namespace
+
+bool HasAVX2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+}
+
+void BlendLineAVX2(const TColor32* Src, TColor32* Dst, std::size_t Count, std::uint8_t Master) {
+  if (Master == 255)
+    BlendLoopAVX2<false>(Src, Dst, Count, Master);
+  else
+    BlendLoopAVX2<true>(Src, Dst, Count, Master);
+}
+#else
+bool HasAVX2() { return false; }
+#endif
+
 void BlendLine(const TColor32* Src, TColor32* Dst, std::size_t Count, std::uint8_t Master) {
   if (Master == 0) return;
+#ifdef TESSELLON_HAVE_AVX2_PATH
+  // Chosen at run time: the program is built for plain x86-64.
+  if (HasAVX2()) {
+    BlendLineAVX2(Src, Dst, Count, Master);
+    return;
+  }
+#endif
 #ifdef __SSE2__
   BlendLineSSE2(Src, Dst, Count, Master);
 #else

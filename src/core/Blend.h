@@ -70,6 +70,11 @@ void BlendLineScalar(const TColor32* Src, TColor32* Dst, std::size_t Count, std:
 #ifdef __SSE2__
 void BlendLineSSE2(const TColor32* Src, TColor32* Dst, std::size_t Count, std::uint8_t Master = 255);
 #endif
+// Whether this processor runs the AVX2 path; BlendLineAVX2 may be called only then.
+bool HasAVX2();
+#if defined(__x86_64__) || defined(__i386__)
+void BlendLineAVX2(const TColor32* Src, TColor32* Dst, std::size_t Count, std::uint8_t Master = 255);
+#endif
 
 // One colour laid over Count pixels: Dst[i] = BlendPixel(C, Dst[i], Master).
 void BlendSpan(TColor32 C, TColor32* Dst, std::size_t Count, std::uint8_t Master = 255);

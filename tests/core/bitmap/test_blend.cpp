@@ -135,6 +135,13 @@ TEST(Blend, EveryLinePathMatchesThePixelFormula) {
     BlendLineSSE2(Src.data() + Offset, D3.data() + Offset, N, M);
     ASSERT_EQ(D3, Expected) << "BlendLineSSE2, round " << Round;
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAVX2()) {
+      std::vector<TColor32> D6(Dst);
+      BlendLineAVX2(Src.data() + Offset, D6.data() + Offset, N, M);
+      ASSERT_EQ(D6, Expected) << "BlendLineAVX2, round " << Round;
+    }
+#endif
     // Blend mode of CombineLine is the same line; opaque mode at master alpha treats sources as opaque.
     std::vector<TColor32> D4(Dst);
     CombineLine(Src.data() + Offset, D4.data() + Offset, N, TDrawMode::dmBlend, M);
