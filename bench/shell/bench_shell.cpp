@@ -2,13 +2,16 @@
 // them: the painting of the workspace into the buffer (the engine's outermost update) and the
 // widget showing the buffer. A band-5 game of the default picture on a 1920 x 1080 surface, a
 // group of 50 joined pieces lifted and moved a few pixels per step. Target: every repaint (paint +
-// show) under 16 ms.
+// show) under 16 ms, the 95th percentile (p95_ms) under 5 ms. The repaint goes through Qt as in the
+// game (the update request the paint asked for, then the flush), so a drag step shows only the part
+// it changed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -87,6 +90,7 @@ void BM_GroupDragRepaint(benchmark::State& State) {
   for (auto& row : board.Pieces)
     for (auto& p : row) moving += p->Moving ? 1 : 0;
 
+  std::vector<double> all;
   double worst = 0, sumPaint = 0, sumShow = 0;
   int step = 0, samples = 0;
   for (auto _ : State) {
@@ -98,11 +102,12 @@ void BM_GroupDragRepaint(benchmark::State& State) {
     const double paintBefore = engine.TotalPaintMilliseconds();
     SendMouse(*box, QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton);
     const auto showStart = std::chrono::steady_clock::now();
-    box->repaint();
+    QCoreApplication::processEvents();
     const double show = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - showStart).count();
     const double paint = engine.TotalPaintMilliseconds() - paintBefore;
     State.SetIterationTime((paint + show) / 1000.0);
     worst = std::max(worst, paint + show);
+    all.push_back(paint + show);
     sumPaint += paint;
     sumShow += show;
     ++samples;
@@ -112,6 +117,10 @@ void BM_GroupDragRepaint(benchmark::State& State) {
   State.counters["repaints"] = box->RepaintCount();
   State.counters["pieces"] = board.Columns * board.Rows;
   State.counters["worst_ms"] = worst;
+  if (!all.empty()) {
+    std::sort(all.begin(), all.end());
+    State.counters["p95_ms"] = all[std::min(all.size() - 1, all.size() * 95 / 100)];
+  }
   State.counters["paint_ms"] = samples ? sumPaint / samples : 0;
   State.counters["show_ms"] = samples ? sumShow / samples : 0;
   app->Stop();

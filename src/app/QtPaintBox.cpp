@@ -154,6 +154,8 @@ void TQtPaintBox::Realign() {
 
 void TQtPaintBox::Invalidate() { update(); }
 
+void TQtPaintBox::InvalidateRect(const TRect& R) { update(QRect(R.Left, R.Top, R.Width(), R.Height())); }
+
 IPopupMenu* TQtPaintBox::PopupMenu() const { return FImpl->Menu; }
 void TQtPaintBox::SetPopupMenu(IPopupMenu* Menu) { FImpl->Menu = Menu; }
 

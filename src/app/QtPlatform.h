@@ -53,6 +53,7 @@ public:
   // alClient: the widget follows its parent's size (the parent's resize is watched).
   void SetAlign(TAlign Value) override;
   void Invalidate() override;
+  void InvalidateRect(const TRect& R) override;
   IPopupMenu* PopupMenu() const override;
   void SetPopupMenu(IPopupMenu* Menu) override;
   bool ShowPopupMenu(int X, int Y) override;

@@ -34,4 +34,12 @@ inline TRect IntersectRect(const TRect& A, const TRect& B) {
   return r;
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline TRect UnionRect(const TRect& A, const TRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+          std::max(A.Bottom, B.Bottom)};
+}
+
 }  // namespace tessellon

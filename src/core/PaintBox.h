@@ -99,6 +99,11 @@ public:
 
   // Asks for a repaint of the screen from the buffer (soon, not necessarily now).
   virtual void Invalidate() = 0;
+  // The same for the part R of it only, where nothing outside R changed.
+  virtual void InvalidateRect(const TRect& R) {
+    (void)R;
+    Invalidate();
+  }
 
   // The context menu (not owned; null for none).
   virtual IPopupMenu* PopupMenu() const = 0;
@@ -140,7 +145,16 @@ public:
   void SetHeight(int Value) override { FHeight = Value < 0 ? 0 : Value; }
   TAlign Align() const override { return FAlign; }
   void SetAlign(TAlign Value) override { FAlign = Value; }
-  void Invalidate() override { ++FInvalidateCount; }
+  void Invalidate() override {
+    ++FInvalidateCount;
+    FLastInvalidated = {0, 0, FWidth, FHeight};
+  }
+  void InvalidateRect(const TRect& R) override {
+    ++FInvalidateCount;
+    FLastInvalidated = R;
+  }
+  // What the last invalidation asked for (the whole box for Invalidate).
+  TRect LastInvalidated() const { return FLastInvalidated; }
   IPopupMenu* PopupMenu() const override { return FPopupMenu; }
   void SetPopupMenu(IPopupMenu* Menu) override { FPopupMenu = Menu; }
   bool ShowPopupMenu(int X, int Y) override;
@@ -168,6 +182,7 @@ private:
   IPopupMenu* FPopupMenu = nullptr;
   TCursor FCursor = crDefault;
   int FInvalidateCount = 0;
+  TRect FLastInvalidated;
   std::vector<TPopupRequest> FPopupRequests;
 };
 

@@ -42,6 +42,10 @@ void TVnBufferGraphicEngine::Invalidate() {
   if (FPaintBox) FPaintBox->Invalidate();
 }
 
+void TVnBufferGraphicEngine::InvalidateRect(const TRect& R) {
+  if (FPaintBox) FPaintBox->InvalidateRect(R);
+}
+
 void TVnBufferGraphicEngine::CreateControl(void* Parent) {
   if (FPaintBox) return;
   FPaintBox = CreatePaintBox(Parent);

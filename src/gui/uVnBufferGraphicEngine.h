@@ -25,6 +25,7 @@ public:
   void SetClientHeight(int Value) override;
   void SetClientWidth(int Value) override;
   void Invalidate() override;
+  void InvalidateRect(const TRect& R) override;
   void CreateControl(void* Parent) override;
   void FreeControl() override;
   // Also: the buffer and the paint box become Width x Height, the buffer filled with clAppWorkSpace.

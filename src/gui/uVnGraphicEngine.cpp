@@ -1,6 +1,7 @@
 #include "gui/uVnGraphicEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessellon {
 
@@ -45,7 +46,21 @@ void TVnCustomGraphicEngine::EndUpdate() {
   // An EndUpdate without its BeginUpdate is ignored rather than letting the count go negative,
   // which would swallow the invalidation of every later batch.
   if (FUpdateCount <= 0) return;
-  if (--FUpdateCount == 0) Invalidate();
+  if (--FUpdateCount != 0) return;
+  const bool limited = std::exchange(FDamageLimited, false);
+  const TRect damage = std::exchange(FDamage, TRect{});
+  if (!limited)
+    Invalidate();
+  else if (!damage.IsEmpty())
+    InvalidateRect(damage);
+}
+
+void TVnCustomGraphicEngine::InvalidateRect(const TRect&) { Invalidate(); }
+
+void TVnCustomGraphicEngine::LimitDamage(const TRect& R) {
+  if (FUpdateCount <= 0) return;
+  FDamageLimited = true;
+  FDamage = UnionRect(FDamage, R);
 }
 
 int TVnCustomGraphicEngine::TextWidth(const std::string& Text) { return TextRasteriser().TextWidth(Text, FFont); }

@@ -39,6 +39,8 @@ public:
   virtual void SetClientHeight(int Value) = 0;
   virtual void SetClientWidth(int Value) = 0;
   virtual void Invalidate() = 0;
+  // Only the part R of the surface needs showing again (the base: all of it).
+  virtual void InvalidateRect(const TRect& R);
   // Makes the paint box inside Parent (the shell's control, opaque here); a second call does nothing.
   virtual void CreateControl(void* Parent) = 0;
   virtual void FreeControl() = 0;
@@ -60,6 +62,9 @@ public:
   // Invalidates when the outermost EndUpdate brings the count back to 0.
   virtual void EndUpdate();
   virtual int TextWidth(const std::string& Text);
+  // Inside an update: what this update changes lies within R (united over several calls), so its
+  // outermost EndUpdate shows only that part. An update without it shows everything.
+  void LimitDamage(const TRect& R);
 
   // --- Added here.
   // Height of a line of Text in the engine's font.
@@ -84,6 +89,8 @@ protected:
   IPopupMenu* FPopupMenu = nullptr;
   std::unique_ptr<Bitmap32> FBitmap;
   std::int32_t FUpdateCount = 0;
+  bool FDamageLimited = false;
+  TRect FDamage;
   TVnFont FFont;
 };
 

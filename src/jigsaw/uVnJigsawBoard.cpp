@@ -276,6 +276,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
   TVnCustomGraphicEngine& engine = GraphicEngine();
   Bitmap32* buffer = engine.GetBuffer(nullptr);
   if (!buffer) return;
+  FPaintOrigin = Origin;
   engine.BeginUpdate();
   try {
     const int n = static_cast<int>(ZOrder.size());
@@ -341,7 +342,34 @@ void TVnCustomJigsawBoard::MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t
     case vnmouse::kLeave: MouseLeave(); break;
     default: break;
   }
-  if (repaint) Repaint();
+  const TRect damage = std::exchange(FMoveDamage, TRect{});
+  if (!repaint) return;
+  if (damage.IsEmpty()) {
+    Repaint();
+    return;
+  }
+  TVnCustomGraphicEngine& engine = GraphicEngine();
+  engine.BeginUpdate();
+  try {
+    engine.LimitDamage(damage.Offset(FPaintOrigin.X, FPaintOrigin.Y));
+    Repaint();
+  } catch (...) {
+    engine.EndUpdate();
+    throw;
+  }
+  engine.EndUpdate();
+}
+
+TRect TVnCustomJigsawBoard::MovingBounds() const {
+  TRect r;
+  for (const auto& row : Pieces)
+    for (const auto& p : row)
+      if (p->Visible && p->Moving) {
+        // The shadow lies 4 pixels down and right of the sprite.
+        const int w = p->RotatedWidth(p->Rotation), h = p->RotatedHeight(p->Rotation);
+        r = UnionRect(r, {p->X, p->Y, p->X + w + 4, p->Y + h + 4});
+      }
+  return r;
 }
 
 void TVnCustomJigsawBoard::KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) {
@@ -442,6 +470,7 @@ void TVnCustomJigsawBoard::MouseMove(TShiftState, int X, int Y, bool& Handled, b
   }
   if (X == LastMouse.X && Y == LastMouse.Y) return;
   const int dx = X - LastMouse.X, dy = Y - LastMouse.Y;
+  const TRect before = MovingBounds();
   for (auto& row : Pieces)
     for (auto& p : row)
       if (p->Moving) {
@@ -449,6 +478,8 @@ void TVnCustomJigsawBoard::MouseMove(TShiftState, int X, int Y, bool& Handled, b
         p->Y += dy;
       }
   LastMouse = {X, Y};
+  // Only the dragged pieces moved: the rest of the surface is shown as it is.
+  FMoveDamage = UnionRect(before, MovingBounds());
   Handled = Repaint = true;
 }
 

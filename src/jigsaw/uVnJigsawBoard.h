@@ -137,6 +137,12 @@ private:
   };
 
   std::vector<TColor32> FSpriteImage;
+  // Where the last paint put the board's (0, 0) in the buffer, and what a drag step changed there:
+  // such a step shows only that part again.
+  TPoint FPaintOrigin;
+  TRect FMoveDamage;
+  // The pieces being dragged with their shadows, in board coordinates.
+  TRect MovingBounds() const;
   Bitmap32 FTurnImage;
   TAffineTransform FTransform;
   std::unique_ptr<TVnThreadTimer> FAnimTimer;

@@ -133,3 +133,35 @@ TEST_F(BoardPaintTest, AssembledPuzzleInAnyRotationIsTheUprightPictureTurned) {
   EXPECT_EQ(assemble(3), upright.Rotated270());
   EXPECT_TRUE(Board->CheckCompletion());
 }
+
+// A drag step shows again only the part of the surface it changed, and everything it changed lies
+// inside that part; other repaints show the whole surface.
+TEST_F(BoardPaintTest, DragStepShowsOnlyWhatItChanged) {
+  TPiece& p = P(1, 1);
+  TPoint m = Middle(p);
+  Mouse(vnmouse::kDown, m);
+  ASSERT_EQ(p.Moving, 1);
+  const TPoint steps[] = {{7, 3}, {-40, 25}, {0, -1}, {120, 90}};
+  for (const TPoint d : steps) {
+    Paint();
+    const Bitmap32 before = Scope.Buffer();
+    const TRect was{p.X, p.Y, p.X + p.RotatedWidth(p.Rotation) + 4, p.Y + p.RotatedHeight(p.Rotation) + 4};
+    Scope.Buffer().Clear(kBackground);
+    m = {m.X + d.X, m.Y + d.Y};
+    Mouse(vnmouse::kMove, m);
+    const TRect now{p.X, p.Y, p.X + p.RotatedWidth(p.Rotation) + 4, p.Y + p.RotatedHeight(p.Rotation) + 4};
+    const TRect shown = Scope.PaintBox().LastInvalidated();
+    EXPECT_EQ(shown, UnionRect(was, now));
+    int changed = 0;
+    for (int y = 0; y < kBoardH; ++y)
+      for (int x = 0; x < kBoardW; ++x)
+        if (before.Pixel(x, y) != At({x, y})) {
+          ++changed;
+          ASSERT_TRUE(x >= shown.Left && x < shown.Right && y >= shown.Top && y < shown.Bottom)
+              << "(" << x << "," << y << ") changed outside the part shown";
+        }
+    EXPECT_GT(changed, 0);
+  }
+  Mouse(vnmouse::kUp, m);
+  EXPECT_EQ(Scope.PaintBox().LastInvalidated(), (TRect{0, 0, kBoardW, kBoardH}));
+}
