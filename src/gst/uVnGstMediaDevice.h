@@ -39,6 +39,8 @@ public:
 
   // Takes the waiting bus messages now.
   void PollBus();
+  // The pipeline, once made (for measuring what reaches the sink).
+  GstElement* Pipeline() const { return FPipeline; }
 
   // Whether GStreamer could be initialised and has a playbin (reports once when not).
   static bool Available();
