@@ -63,8 +63,12 @@ void TVnBufferGraphicEngine::FreeControl() {
 
 void TVnBufferGraphicEngine::SetSize(int Width, int Height) {
   if (Width == GetWidth() && Height == GetHeight()) return;
-  TVnCustomGraphicEngine::SetSize(Width, Height);
-  if (!FPaintBox) return;
+  // The own bitmap stands in only while there is no paint box; beside the buffer it would be a
+  // second surface nobody draws from.
+  if (!FPaintBox) {
+    TVnCustomGraphicEngine::SetSize(Width, Height);
+    return;
+  }
   Width = std::clamp(Width, 0, kMaxBitmapSide);
   Height = std::clamp(Height, 0, kMaxBitmapSide);
   Bitmap32& buffer = FPaintBox->Buffer();

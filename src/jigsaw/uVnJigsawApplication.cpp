@@ -370,7 +370,22 @@ void TVnCustomJigsawApplication::Start() {
     image->SetApplication(this);
     image->SetPosition({4, 31});
     image->SetSize(form->Width() - 8, form->Height() - 36);
-    image->Picture() = Picture;
+    // Stretched once into a picture of the preview's size: it looks the same as the whole picture
+    // stretched at every repaint, without a second full-size copy or the resampling each time.
+    {
+      Bitmap32& shown = image->Picture();
+      shown.SetSize(image->Width(), image->Height());
+      const TDrawMode mode = Picture.DrawMode;
+      const std::uint8_t alpha = Picture.MasterAlpha;
+      Picture.DrawMode = TDrawMode::dmOpaque;
+      Picture.MasterAlpha = 255;
+      if (!shown.Empty() && !Picture.Empty()) shown.Draw(shown.BoundsRect(), Picture.BoundsRect(), Picture);
+      Picture.DrawMode = mode;
+      Picture.MasterAlpha = alpha;
+      shown.DrawMode = Picture.DrawMode;
+      shown.MasterAlpha = Picture.MasterAlpha;
+      shown.Resampler = Picture.Resampler;
+    }
     image->SetStretch(true);
     form->BringToFront();
     FWorkspace->SetEnabled(true);

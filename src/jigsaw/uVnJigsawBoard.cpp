@@ -208,7 +208,9 @@ void TVnCustomJigsawBoard::CollectGroup(TPiece& Start, std::vector<TPiece*>& Gro
 
 // --- Sprites ----------------------------------------------------------------------------------
 
-const TColor32* TVnCustomJigsawBoard::UnpackSprite(const TPiece& P, int K) {
+const TColor32* TVnCustomJigsawBoard::UnpackSprite(TPiece& P, int K) {
+  // A rotation the piece has not shown yet is made now, from the one it had.
+  if (P.Sprites[K & 3].empty()) EnsureSprite(P, K);
   const auto& packed = P.Sprites[K & 3];
   const int w = P.RotatedWidth(K), h = P.RotatedHeight(K);
   if (packed.empty() || w <= 0 || h <= 0) return nullptr;
@@ -270,6 +272,11 @@ void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) 
 }
 
 // --- Painting -------------------------------------------------------------------------------
+
+void TVnCustomJigsawBoard::Resized() {
+  TVnGUIImage::Resized();
+  Repaint();
+}
 
 void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
   if (LayerState() != kLayerRunning) return;

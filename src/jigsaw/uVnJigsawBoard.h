@@ -66,6 +66,8 @@ public:
   // --- Control and layer overrides.
   void Init() override;
   void PaintSelf(TPoint Origin) override;
+  // The board draws its pieces itself: it keeps no picture of its size, which nothing would show.
+  void Resized() override;
   void MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) override;
   void KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y, bool& Handled, bool& Repaint) override;
@@ -109,7 +111,7 @@ public:
 
 protected:
   // The sprite of rotation K unpacked into the reused buffer; null when it does not exist.
-  const TColor32* UnpackSprite(const TPiece& P, int K);
+  const TColor32* UnpackSprite(TPiece& P, int K);
   void EnsureShadow(TPiece& P);
   void DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, std::uint8_t Master);
   void DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P);

@@ -103,7 +103,9 @@ void MakePieceSprites(TPiece& Piece, const Bitmap32& PieceImage, const TPieceKno
   const std::uint8_t grey = ShadowGrey(Options.EdgeShade);
   const std::size_t bytes = count * 4;
   const int rotations = Options.NoRotation ? 1 : 4;
+  const int shown = Options.NoRotation ? 0 : (Piece.Rotation & 3);
   for (int k = 0; k < rotations; ++k) {
+    if (!Options.AllRotations && k != shown) continue;
     const TColor32* image = work.data();
     if (k > 0) {
       turned.resize(count);
@@ -139,14 +141,57 @@ void FillPieceFromItem(TPiece& Piece, const TVnJigsawPieceCollection& Collection
   Piece.LeftKnob = k.Left;
 }
 
+namespace {
+
+// The pixels of rotation K into Out (RotatedWidth(K) x RotatedHeight(K)), turned from the first
+// rotation that was made; false when none was.
+bool SpritePixels(const TPiece& Piece, int K, std::vector<TColor32>& Out) {
+  K &= 3;
+  int from = -1;
+  for (int j = 0; j < 4 && from < 0; ++j)
+    if (!Piece.Sprites[(K + j) & 3].empty()) from = (K + j) & 3;
+  const int w = Piece.RotatedWidth(from < 0 ? 0 : from), h = Piece.RotatedHeight(from < 0 ? 0 : from);
+  if (from < 0 || w <= 0 || h <= 0) return false;
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  const std::size_t bytes = count * sizeof(TColor32);
+  const auto& packed = Piece.Sprites[from];
+  auto unpack = [&](TColor32* Dest) {
+    const std::size_t written = TRLE::DecodeTo(packed.data(), packed.size(), reinterpret_cast<std::uint8_t*>(Dest), bytes);
+    if (written < bytes) std::memset(reinterpret_cast<std::uint8_t*>(Dest) + written, 0, bytes - written);
+  };
+  Out.resize(count);
+  if (from == K) {
+    unpack(Out.data());
+    return true;
+  }
+  thread_local std::vector<TColor32> source;
+  source.resize(count);
+  unpack(source.data());
+  TurnPixels(source.data(), w, h, Out.data(), (K - from) & 3);
+  return true;
+}
+
+}  // namespace
+
 Bitmap32 UnpackSprite(const TPiece& Piece, int K) {
   Bitmap32 image;
-  if (K < 0 || K > 3 || Piece.Sprites[K].empty()) return image;
+  thread_local std::vector<TColor32> pixels;
+  if (K < 0 || K > 3 || !SpritePixels(Piece, K, pixels)) return image;
   image.SetSize(Piece.RotatedWidth(K), Piece.RotatedHeight(K));
   image.DrawMode = TDrawMode::dmBlend;
-  TRLE::DecodeTo(Piece.Sprites[K].data(), Piece.Sprites[K].size(), reinterpret_cast<std::uint8_t*>(image.Bits()),
-                 static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.Height()) * 4);
+  std::copy(pixels.begin(), pixels.end(), image.Bits());
   return image;
+}
+
+bool EnsureSprite(TPiece& Piece, int K) {
+  K &= 3;
+  if (!Piece.Sprites[K].empty()) return true;
+  thread_local std::vector<TColor32> pixels;
+  thread_local std::vector<std::uint8_t> packed;
+  if (!SpritePixels(Piece, K, pixels)) return false;
+  TRLE::Pack(pixels.data(), pixels.size() * sizeof(TColor32), packed);
+  Piece.Sprites[K].assign(packed.begin(), packed.end());
+  return true;
 }
 
 std::unique_ptr<TPiece> MakeGamePiece(const TVnJigsawPieceCollection& Collection, const TVnPuzzlePieceItem& Item,

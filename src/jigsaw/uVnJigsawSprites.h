@@ -44,20 +44,28 @@ struct TSpriteOptions {
   // The game lays the piece image onto a cleared work image (a pixel of alpha 0 becomes 0, so
   // it packs into a zero run); the standalone creator packs the image as it is.
   bool BlendOntoCleared = true;
+  // Every quarter turn at once; otherwise only the shown rotation, the others made from it (exact
+  // quarter turns) when the piece first turns to them. A game holds a quarter of the sprite bytes.
+  bool AllRotations = false;
 };
 
 // Makes the sprites of a piece whose Rotation and Joined are already set: Width, Height and
-// ShadowPixels from the image, Sprites[k] for k = 0..3 (only 0 with NoRotation) as the image
-// turned k quarter turns clockwise and packed, Shadows[k] for k = Rotation (every k made when
-// Joined = 1), the knob bytes. Buffers of earlier sprites and shadows are dropped.
+// ShadowPixels from the image, Sprites[k] as the image turned k quarter turns clockwise and packed
+// for k = Rotation (k = 0..3 with AllRotations, only 0 with NoRotation), Shadows[k] for
+// k = Rotation (every k made when Joined = 1 and AllRotations), the knob bytes. Buffers of earlier
+// sprites and shadows are dropped.
 void MakePieceSprites(TPiece& Piece, const Bitmap32& PieceImage, const TPieceKnobs& Knobs,
                       const TSpriteOptions& Options);
 
 // Sides (template index + 1), home, size of the item's image and the knob bytes.
 void FillPieceFromItem(TPiece& Piece, const TVnJigsawPieceCollection& Collection, const TVnPuzzlePieceItem& Item);
 
-// The sprite of rotation K unpacked; an empty bitmap when that rotation was not made.
+// The sprite of rotation K unpacked (turned from a rotation that was made when K was not); an
+// empty bitmap when the piece has no sprite at all.
 Bitmap32 UnpackSprite(const TPiece& Piece, int K);
+// Makes and keeps the sprite of rotation K from another rotation of the piece, when it has none
+// yet; false when the piece has no sprite to turn.
+bool EnsureSprite(TPiece& Piece, int K);
 
 // Columns x Rows records in row-major order (byte 39 zero); a missing piece gives a zero record.
 // One piece of a game made from its item: restored from Saved when given, otherwise turned at

@@ -35,29 +35,25 @@ protected:
   THeadlessPaintBox* box = nullptr;
 };
 
-TEST_F(EngineTest, SetSizeFillsWithWorkspaceAndClearsTheOwnBitmap) {
+TEST_F(EngineTest, SetSizeFillsWithWorkspaceAndMakesNoSecondSurface) {
   EXPECT_EQ(engine.GetWidth(), 40);
   EXPECT_EQ(engine.GetHeight(), 30);
   EXPECT_EQ(Buffer().Width(), 40);
   EXPECT_EQ(Buffer().Height(), 30);
   EXPECT_EQ(Buffer().DrawMode, TDrawMode::dmBlend);
   EXPECT_EQ(CountPixels(ColorToColor32(clAppWorkSpace)), 40 * 30);
-  EXPECT_EQ(engine.Bitmap().Width(), 40);
-  EXPECT_EQ(engine.Bitmap().Height(), 30);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(engine.Bitmap().Pixel(x, y), 0u);
+  // Beside the paint box's buffer the own bitmap stays empty: nothing draws from it.
+  EXPECT_TRUE(engine.Bitmap().Empty());
 
   // The same size again keeps what was drawn.
   Buffer().SetPixel(3, 4, 0xFF123456u);
-  engine.Bitmap().SetPixel(1, 1, 0xFF00FF00u);
   engine.SetSize(40, 30);
   EXPECT_EQ(Buffer().Pixel(3, 4), 0xFF123456u);
-  EXPECT_EQ(engine.Bitmap().Pixel(1, 1), 0xFF00FF00u);
 
   // One side changing is a new size.
   engine.SetSize(40, 31);
   EXPECT_EQ(Buffer().Pixel(3, 4), ColorToColor32(clAppWorkSpace));
-  EXPECT_EQ(engine.Bitmap().Pixel(1, 1), 0u);
+  EXPECT_TRUE(engine.Bitmap().Empty());
   EXPECT_EQ(box->Height(), 31);
 
   engine.SetSize(-5, 0);

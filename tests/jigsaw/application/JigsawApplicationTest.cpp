@@ -175,7 +175,8 @@ TEST_F(JigsawApplication, RotationAndClickModeFollowTheProject) {
   bool turned = false;
   for (const auto& row : FApp->Pieces())
     for (const auto& p : row) {
-      for (int k = 0; k < 4; ++k) EXPECT_FALSE(p->Sprites[k].empty());
+      // The shown rotation; the board turns the others from it when the piece turns.
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(p->Sprites[k].empty(), k != p->Rotation);
       EXPECT_EQ(p->StartRotation, p->Rotation);
       turned = turned || p->Rotation != 0;
     }

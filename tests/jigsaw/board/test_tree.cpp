@@ -51,7 +51,7 @@ TEST(BoardPieces, SetPiecesCopiesThePiecesButNotWhatABoardDidWithThem) {
       EXPECT_EQ(p.ShadowPixels, s.ShadowPixels);
     }
   source.clear();  // the board's copies do not depend on the source
-  EXPECT_FALSE(board->Pieces[1][1]->Sprites[0].empty());
+  EXPECT_FALSE(board->Pieces[1][1]->Sprites[board->Pieces[1][1]->Rotation & 3].empty());
   board->FreePieces();
   EXPECT_TRUE(board->Pieces.empty());
 }

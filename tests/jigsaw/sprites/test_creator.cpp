@@ -80,7 +80,7 @@ TEST(SpriteCreator, NewLayoutHasEveryPieceWithFourSpritesAndOneShadow) {
       EXPECT_EQ(p.StartX, p.X);
       EXPECT_EQ(p.StartY, p.Y);
       for (int k = 0; k < 4; ++k) {
-        EXPECT_FALSE(p.Sprites[k].empty()) << k;
+        EXPECT_EQ(p.Sprites[k].empty(), k != p.Rotation) << k;  // the others when it turns
         EXPECT_EQ(p.Shadows[k].empty(), k != p.Rotation) << k;
       }
       // The creator packs the rendered image as it is.
@@ -172,13 +172,13 @@ TEST(SpriteCreator, SavedGameRebuildsTheSameLayout) {
     for (int c = 0; c < first.Columns(); ++c) {
       const TPiece& a = *first.Pieces()[r][c];
       const TPiece& b = *second.Pieces()[r][c];
-      EXPECT_EQ(a.Sprites, b.Sprites) << r << "," << c;
+      for (int k = 0; k < 4; ++k) EXPECT_TRUE(UnpackSprite(a, k) == UnpackSprite(b, k)) << r << "," << c << " " << k;
       EXPECT_EQ(a.TopKnob, b.TopKnob);
       EXPECT_EQ(a.LeftKnob, b.LeftKnob);
     }
   }
   const TPiece& joined = *second.Pieces()[3 / first.Columns()][3 % first.Columns()];
-  for (int k = 0; k < 4; ++k) EXPECT_FALSE(joined.Shadows[k].empty()) << k;
+  EXPECT_FALSE(joined.Shadows[joined.Rotation & 3].empty());
 
   // A saved game that carries its picture needs nothing else.
   saved.Picture = picture;

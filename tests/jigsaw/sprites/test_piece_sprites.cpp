@@ -37,6 +37,7 @@ TEST(PieceSprites, FourQuarterTurnsPackedExactly) {
   TPiece piece;
   TSpriteOptions options;
   options.BlendOntoCleared = false;
+  options.AllRotations = true;
   MakePieceSprites(piece, image, {}, options);
   EXPECT_EQ(piece.Width, 13);
   EXPECT_EQ(piece.Height, 7);
@@ -57,6 +58,31 @@ TEST(PieceSprites, FourQuarterTurnsPackedExactly) {
   const Bitmap32 turned = UnpackSprite(piece, 1);
   for (const auto& [x, y] : {std::pair{3, 1}, std::pair{12, 6}, std::pair{5, 4}})
     EXPECT_EQ(turned.Pixel(7 - 1 - y, x), image.Pixel(x, y));
+}
+
+// By default only the shown rotation is made; the others come from it, exactly as if they had been
+// made at once, whichever rotation the piece showed first.
+TEST(PieceSprites, OtherRotationsAreTurnedFromTheShownOne) {
+  const Bitmap32 image = PieceLike(13, 7, 4);
+  const Bitmap32 expected[4] = {image, image.Rotated90(), image.Rotated180(), image.Rotated270()};
+  TSpriteOptions options;
+  options.BlendOntoCleared = false;
+  for (int shown = 0; shown < 4; ++shown) {
+    SCOPED_TRACE(shown);
+    TPiece piece;
+    piece.Rotation = static_cast<std::uint8_t>(shown);
+    MakePieceSprites(piece, image, {}, options);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(piece.Sprites[k].empty(), k != shown) << k;
+    EXPECT_FALSE(piece.Shadows[shown].empty());
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_TRUE(UnpackSprite(piece, k) == expected[k]) << k;
+      ASSERT_TRUE(EnsureSprite(piece, k));
+      EXPECT_EQ(piece.Sprites[k], TRLE::Pack(expected[k].Bits(), 13 * 7 * 4)) << k;
+    }
+  }
+  TPiece bare;
+  EXPECT_FALSE(EnsureSprite(bare, 2));
+  EXPECT_TRUE(UnpackSprite(bare, 2).Empty());
 }
 
 TEST(PieceSprites, NoRotationMakesOneSpriteOnly) {
@@ -135,21 +161,25 @@ TEST(PieceSprites, ShadowsForTheCurrentRotationOrAllWhenJoined) {
   };
   for (const Case& c : {Case{0, false, 0, 0x1E1E1E}, Case{3, false, 10, 0x505050}, Case{1, true, 4, 0x323232},
                         Case{2, false, 2, 0x282828}}) {
-    SCOPED_TRACE(c.rotation);
-    TPiece piece;
-    piece.Rotation = static_cast<std::uint8_t>(c.rotation);
-    piece.Joined = c.joined ? 1 : 0;
-    TSpriteOptions options;
-    options.EdgeShade = c.edgeShade;
-    MakePieceSprites(piece, image, {}, options);
-    for (int k = 0; k < 4; ++k) {
-      const bool made = c.joined || k == c.rotation;
-      ASSERT_EQ(piece.Shadows[k].empty(), !made) << k;
-      if (!made) continue;
-      const Bitmap32 sprite = UnpackSprite(piece, k);
-      EXPECT_EQ(piece.Shadows[k], MakeShadow(sprite, static_cast<std::uint8_t>(c.grey & 0xFF))) << k;
-      EXPECT_EQ(piece.Shadows[k][0] & 0xFFFFFFu, c.grey);
-      EXPECT_EQ(static_cast<std::int32_t>(piece.Shadows[k].size()), piece.ShadowPixels);
+    for (const bool all : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.rotation << (all ? " all rotations" : " shown rotation"));
+      TPiece piece;
+      piece.Rotation = static_cast<std::uint8_t>(c.rotation);
+      piece.Joined = c.joined ? 1 : 0;
+      TSpriteOptions options;
+      options.EdgeShade = c.edgeShade;
+      options.AllRotations = all;
+      MakePieceSprites(piece, image, {}, options);
+      for (int k = 0; k < 4; ++k) {
+        // A joined piece has every shadow only when every rotation is made at once.
+        const bool made = (all && c.joined) || k == c.rotation;
+        ASSERT_EQ(piece.Shadows[k].empty(), !made) << k;
+        if (!made) continue;
+        const Bitmap32 sprite = UnpackSprite(piece, k);
+        EXPECT_EQ(piece.Shadows[k], MakeShadow(sprite, static_cast<std::uint8_t>(c.grey & 0xFF))) << k;
+        EXPECT_EQ(piece.Shadows[k][0] & 0xFFFFFFu, c.grey);
+        EXPECT_EQ(static_cast<std::int32_t>(piece.Shadows[k].size()), piece.ShadowPixels);
+      }
     }
   }
   EXPECT_EQ(ShadowGrey(10), 80);
