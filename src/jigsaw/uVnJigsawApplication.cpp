@@ -172,9 +172,19 @@ void TVnCustomJigsawApplication::CreatePieces() {
   ProgressBegin(Translate("Creating pieces"));
   try {
     TVnJigsawPieceCollection& pc = *FPieceCollection;
-    pc.Picture = Picture;
     pc.SetDifficulty(DifficultyIndex);
-    pc.FitPicture();
+    // The pieces are cut from the fitted picture: the collection borrows the picture to fit it
+    // rather than keeping a copy of its own.
+    std::swap(pc.Picture, Picture);
+    try {
+      pc.FitPicture();
+    } catch (...) {
+      std::swap(pc.Picture, Picture);
+      pc.Picture = Bitmap32();
+      throw;
+    }
+    std::swap(pc.Picture, Picture);
+    pc.Picture = Bitmap32();
     if (FJigsawProject) pc.EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));
     const int columns = pc.Columns();
     const int rows = pc.Rows();
