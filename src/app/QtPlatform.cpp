@@ -88,6 +88,9 @@ void PrintProcessStats(const char* Prefix) {
     long value = 0;
     if (!(fields >> key >> value)) continue;
     if (key == "VmRSS:") std::fprintf(stderr, "%s-rss-kb %ld\n", Prefix, value);
+    else if (key == "RssAnon:") std::fprintf(stderr, "%s-rss-anon-kb %ld\n", Prefix, value);
+    else if (key == "RssFile:") std::fprintf(stderr, "%s-rss-file-kb %ld\n", Prefix, value);
+    else if (key == "RssShmem:") std::fprintf(stderr, "%s-rss-shmem-kb %ld\n", Prefix, value);
     else if (key == "Threads:") std::fprintf(stderr, "%s-threads %ld\n", Prefix, value);
   }
 }

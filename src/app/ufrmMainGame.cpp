@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -166,6 +167,9 @@ void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
     if (StatusPanels[0]) StatusPanels[0]->setText(FromCp1252(FApplication->PictureName));
     if (TVnJigsawBoard* board = FApplication->Board())
       StatusPanels[1]->setText(QString("%1 pieces").arg(board->Columns * board->Rows));
+    // Setting up a game frees more than it keeps (decoded pictures, work images, the chooser's
+    // thumbnails on other threads); hand that back to the system rather than hold it for the game.
+    malloc_trim(0);
   } catch (const EStreamError&) {
     GraphicEngine().Clear(clAppWorkSpace);
     MessageDlg("Project doesn't contain valid data.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);

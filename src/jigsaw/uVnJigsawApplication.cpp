@@ -190,9 +190,10 @@ void TVnCustomJigsawApplication::CreatePieces() {
     const int rows = pc.Rows();
     const std::size_t total = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
 
-    // The pieces' images, sprites and shadows go to the arena: a few huge pages instead of
-    // thousands of first-touch faults, and the memory of the last game reused. Not the progress
-    // display's buffers, which outlive the pieces.
+    // The pieces' sprites and shadows go to the arena: a few huge pages instead of thousands of
+    // first-touch faults, and the memory of the last game reused. Not the progress display's
+    // buffers, which outlive the pieces. Each piece's image is cut just before its sprites are
+    // made, into one work image: a game never holds the images of all its pieces.
     std::optional<TArenaScope> arena(std::in_place);
     if (FRestoring) {
       if (!SavedGame || SavedGame->Records.size() < total)
@@ -206,9 +207,9 @@ void TVnCustomJigsawApplication::CreatePieces() {
         sides[i] = {s.LeftSide, s.TopSide, s.RightSide, s.BottomSide, s.HomeX, s.HomeY};
       }
       pc.PieceItems.clear();
-      pc.RestorePieces(sides);
+      pc.RestorePieces(sides, false);
     } else {
-      pc.BuildPieces();
+      pc.BuildPieces(false);
     }
     arena.reset();
 
@@ -221,15 +222,26 @@ void TVnCustomJigsawApplication::CreatePieces() {
     const int boardW = BoardRect.Right - BoardRect.Left;
     const int boardH = BoardRect.Bottom - BoardRect.Top;
     std::size_t pos = 0;
+    Bitmap32 work;
     for (int r = 0; r < rows; ++r) {
       auto& row = FPieces[static_cast<std::size_t>(r)];
       row.resize(static_cast<std::size_t>(columns));
       for (int c = 0; c < columns; ++c) {
+        TVnPuzzlePieceItem& item = pc.PieceItems[pos];
+        pc.RenderItem(pos, work);
+        std::swap(work, item.Image);
         arena.emplace();
-        row[static_cast<std::size_t>(c)] = MakeGamePiece(pc, pc.PieceItems[pos], c, r,
-                                                         FRestoring ? &SavedGame->Records[pos] : nullptr,
-                                                         FNoRotation, boardW, boardH, options);
+        try {
+          row[static_cast<std::size_t>(c)] = MakeGamePiece(pc, item, c, r,
+                                                           FRestoring ? &SavedGame->Records[pos] : nullptr,
+                                                           FNoRotation, boardW, boardH, options);
+        } catch (...) {
+          arena.reset();
+          std::swap(work, item.Image);
+          throw;
+        }
         arena.reset();
+        std::swap(work, item.Image);
         ++pos;
         ProgressStep(std::to_string(pos) + " " + Translate("of") + " " + std::to_string(total),
                      static_cast<std::uint8_t>(RoundHalfEven(static_cast<double>(pos) / static_cast<double>(total) * 100.0)));

@@ -249,7 +249,13 @@ int TVnJigsawPieceCollection::DrawTemplate(bool Vertical) {
   return candidates[static_cast<std::size_t>(StandardFunc().RandomInt(static_cast<int>(candidates.size())))];
 }
 
-void TVnJigsawPieceCollection::BuildPieces() {
+void TVnJigsawPieceCollection::RenderItem(std::size_t Index, Bitmap32& Dest) const {
+  const TVnPuzzlePieceItem& item = PieceItems.at(Index);
+  RenderPiece(FittedPicture, Dest, item.TopTemplate, item.RightTemplate, item.BottomTemplate, item.LeftTemplate,
+              item.HomeX, item.HomeY);
+}
+
+void TVnJigsawPieceCollection::BuildPieces(bool Images) {
   const int C = Columns();
   const int R = Rows();
   PieceItems.clear();
@@ -275,8 +281,9 @@ void TVnJigsawPieceCollection::BuildPieces() {
         PieceItems[i + 1].LeftTemplate = item.RightTemplate;
       }
       const int y = ch * r - (item.TopTemplate >= 0 ? TemplateHeight(item.TopTemplate) / 2 : 0);
-      RenderPiece(FittedPicture, item.Image, item.TopTemplate, item.RightTemplate, item.BottomTemplate,
-                  item.LeftTemplate, x, y);
+      if (Images)
+        RenderPiece(FittedPicture, item.Image, item.TopTemplate, item.RightTemplate, item.BottomTemplate,
+                    item.LeftTemplate, x, y);
       item.HomeX = x;
       item.HomeY = y;
       x += cw;
@@ -286,7 +293,8 @@ void TVnJigsawPieceCollection::BuildPieces() {
   }
 }
 
-void TVnJigsawPieceCollection::RestorePieces(const std::vector<std::array<std::int32_t, 6>>& SidesAndHomes) {
+void TVnJigsawPieceCollection::RestorePieces(const std::vector<std::array<std::int32_t, 6>>& SidesAndHomes,
+                                             bool Images) {
   const int C = Columns();
   const int R = Rows();
   if (static_cast<std::int64_t>(SidesAndHomes.size()) != std::int64_t(C) * R)
@@ -308,8 +316,9 @@ void TVnJigsawPieceCollection::RestorePieces(const std::vector<std::array<std::i
       throw ETemplateLibraryError("The saved pieces do not match the grid");
     item.HomeX = s[4];
     item.HomeY = s[5];
-    RenderPiece(FittedPicture, item.Image, item.TopTemplate, item.RightTemplate, item.BottomTemplate,
-                item.LeftTemplate, item.HomeX, item.HomeY);
+    if (Images)
+      RenderPiece(FittedPicture, item.Image, item.TopTemplate, item.RightTemplate, item.BottomTemplate,
+                  item.LeftTemplate, item.HomeX, item.HomeY);
   }
 }
 

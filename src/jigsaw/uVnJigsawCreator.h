@@ -70,10 +70,12 @@ public:
   void SetDifficulty(int Level) { Difficulty = static_cast<std::uint8_t>(Level); }
   // Chooses SizeSet and makes FittedPicture. A library that fits no grid raises ETemplateLibraryError.
   void FitPicture();
-  // Rows x Columns items with their sides, home positions and images.
-  void BuildPieces();
-  // Rebuilds the items from saved sides and homes (row-major), rendering their images.
-  void RestorePieces(const std::vector<std::array<std::int32_t, 6>>& SidesAndHomes);
+  // Rows x Columns items with their sides, home positions and (with Images) images.
+  void BuildPieces(bool Images = true);
+  // Rebuilds the items from saved sides and homes (row-major), rendering their images (with Images).
+  void RestorePieces(const std::vector<std::array<std::int32_t, 6>>& SidesAndHomes, bool Images = true);
+  // The image of item Index of the layout, cut from the fitted picture into Dest.
+  void RenderItem(std::size_t Index, Bitmap32& Dest) const;
 
   void RenderPiece(const Bitmap32& Source, Bitmap32& Dest, int Top, int Right, int Bottom, int Left, int X, int Y) const;
   // Side 0 top, 1 right, 2 bottom, 3 left.
