@@ -5,6 +5,8 @@ FUZZ_SECONDS ?= 20
 # packaging; empty installs for real).
 PREFIX ?= /usr/local
 DESTDIR ?=
+# The folder of the game programs under PREFIX (the package uses games, as Debian does).
+GAMESDIR ?= bin
 
 .PHONY: all deps build test run game release install package bench fuzz asan clean
 
@@ -37,13 +39,13 @@ run: game
 
 # The release build of what playing needs, installed under PREFIX (and DESTDIR).
 install: deps
-	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVN_GAMES_INSTALL_DIR=$(GAMESDIR)
 	cmake --build --preset release -j $(JOBS) --target game
 	DESTDIR=$(DESTDIR) cmake --install build/release
 
 # The Debian package build/release/tessellon_<version>_<arch>.deb, installing to /usr.
 package: deps
-	cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr -DVN_GAMES_INSTALL_DIR=games
 	cmake --build --preset release -j $(JOBS) --target game
 	cd build/release && cpack -G DEB
 

@@ -56,7 +56,7 @@ bool IsSavedGameFile(const std::string& Path) { return FileHead(Path) == TJigsaw
 
 std::string FolderOf(const std::string& Path) {
   std::string folder = std::filesystem::path(Path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) return "./";
   if (folder.back() != '/') folder += '/';
   return folder;
 }
@@ -270,6 +270,9 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
     LoadProject(&file, FStart.Args[0], true);
   }
   FEmbedded = false;
+  // A saved game after the project goes on in it (a game saved while playing a project file names
+  // this program, which carries no game).
+  if (FStart.Args.size() >= 2 && IsSavedGameFile(FStart.Args[1])) FStartSavedGame = FStart.Args[1];
   if (FStart.Args.size() >= 2 && FStart.Args[1] == "-T") {
     std::error_code ec;
     std::filesystem::remove(FStart.Args[0], ec);
@@ -307,7 +310,7 @@ void TfrmMain::LoadSavedGameProject(const std::string& SavedGame, TMemoryStream&
     }
   }
   throw EVnError("The saved game " + SavedGame + " belongs to the game \"" + saved.ExeName +
-                 "\", which is not found or carries no game. Open the saved game from that game.");
+                 "\", which is not found or carries no game. Open it from that game, or give the game's project\nfile first and the saved game after it.");
 }
 
 void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool FromStream) {

@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
-// Set by the build for this file only: the data folder relative to the program folder, and as
-// installed.
+// Set by the build for this file only: the data folder relative to the program folder (the
+// tool's and the game's, separated by ':' when they differ), and as installed.
 #ifndef TESSELLON_DATA_RELATIVE_DIR
 #define TESSELLON_DATA_RELATIVE_DIR ""
 #endif
@@ -32,7 +33,11 @@ std::vector<std::string> DataFileCandidates(const std::string& Name, const std::
   };
   std::vector<std::string> out{join(dir)};
   const std::string relative = TESSELLON_DATA_RELATIVE_DIR;
-  if (!relative.empty()) out.push_back(join((std::filesystem::path(dir) / relative).lexically_normal().string()));
+  for (std::size_t at = 0; at < relative.size();) {
+    const std::size_t end = std::min(relative.find(':', at), relative.size());
+    out.push_back(join((std::filesystem::path(dir) / relative.substr(at, end - at)).lexically_normal().string()));
+    at = end + 1;
+  }
   const std::string installed = TESSELLON_DATA_INSTALL_DIR;
   if (!installed.empty()) out.push_back(join(installed));
   return out;

@@ -201,9 +201,11 @@ TEST_F(MainGameTest, SavedGameGivenToTheProgramOpensInItsGame) {
       {"the program carrying the game", carrier, {saved}},
       {"the program without a game", FakeExe, {saved, "-T"}},
       {"both moved", FakeExe, {FHomePath + "/moved/game.jsw"}},
+      {"after its project file", FakeExe, {FHomePath + "/game.prj", saved}},
   };
+  SaveProject(*project);
   for (const auto& c : cases) {
-    if (c.Args[0] != saved) {
+    if (c.Args[0] == FHomePath + "/moved/game.jsw") {
       std::filesystem::copy_file(saved, c.Args[0]);
       std::filesystem::rename(carrier, FHomePath + "/moved/carrier");
     }
