@@ -1,8 +1,14 @@
 # Top-level commands. The CMake presets do the real work.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+# `make install`: where the programs go (PREFIX) and the root they are copied under (DESTDIR, for
+# packaging; empty installs for real).
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The folder of the game programs under PREFIX (the package uses games, as Debian does).
+GAMESDIR ?= bin
 
-.PHONY: all deps build test run game release bench fuzz asan clean
+.PHONY: all deps build test run game release install package bench fuzz asan clean
 
 all: build
 
@@ -30,6 +36,18 @@ run: game
 	@if [ -x build/release/tessellon ]; then build/release/tessellon; \
 	else echo "The game window is not built yet; the command-line tool is:"; \
 	  build/release/tessellon-tool --help; fi
+
+# The release build of what playing needs, installed under PREFIX (and DESTDIR).
+install: deps
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVN_GAMES_INSTALL_DIR=$(GAMESDIR)
+	cmake --build --preset release -j $(JOBS) --target game
+	DESTDIR=$(DESTDIR) cmake --install build/release
+
+# The Debian package build/release/tessellon_<version>_<arch>.deb, installing to /usr.
+package: deps
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr -DVN_GAMES_INSTALL_DIR=games
+	cmake --build --preset release -j $(JOBS) --target game
+	cd build/release && cpack -G DEB
 
 bench: release
 	@for b in build/release/bench/*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done

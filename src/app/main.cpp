@@ -1,5 +1,7 @@
 // The process entry: the Qt application, the platform pieces, the main window and its loop.
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,45 @@
 #include "jigsaw/uVnPieceServices.h"
 #include "services/uVnConfig.h"
 
+#ifndef TESSELLON_VERSION
+#define TESSELLON_VERSION "0"
+#endif
+
+namespace {
+
+// Answered before Qt starts, so they work without a display.
+bool AnswerInformationRequest(int argc, char** argv) {
+  if (argc != 2) return false;
+  const char* slash = std::strrchr(argv[0], '/');
+  const std::string name = slash ? slash + 1 : argv[0];
+  const std::string request = argv[1];
+  if (request == "--version") {
+    std::cout << name << ' ' << TESSELLON_VERSION << '\n';
+    return true;
+  }
+  if (request != "--help" && request != "-h") return false;
+  std::cout << "Usage: " << name << " [FILE [OPTION [PAGEFILE]]]\n"
+            << "A jigsaw-puzzle game.\n\n"
+            << "  FILE      a project (.prj) to play, or a saved game (.jsw) to go on with. A program\n"
+            << "            with a game appended to it plays that game, and of files only its saved\n"
+            << "            games; a saved game given to the program without one brings the game it\n"
+            << "            was saved from (the program it names, or one of that name beside it).\n"
+            << "  OPTION    -T deletes the project file once it is loaded; a saved game after a\n"
+            << "            project goes on in that project\n"
+            << "  PAGEFILE  the game's HTML pages are looked up beside this file\n"
+            << "  --help    shows this text\n"
+            << "  --version shows the version\n\n"
+            << "Without FILE, a program with a game appended plays it; one without ends.\n"
+            << "Environment: TESSELLON_AUDIO_SINK (a GStreamer sink description for the sound),\n"
+            << "TESSELLON_STATS=1 (timings of the start and of every repaint on standard error).\n";
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace tessellon;
+  if (AnswerInformationRequest(argc, argv)) return 0;
   // The web engine's shared GL context is made when the page module loads (app/uPageView.cpp).
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
@@ -35,8 +74,8 @@ int main(int argc, char** argv) {
   TVnGstMediaDevice::DeferOpening();
   app::TQtPaintBox::SetOnFirstFrame([] { TVnGstMediaDevice::StartDeferredDevices(); });
   InstallGstMediaDevice();
-  const std::filesystem::path folder = ec ? std::filesystem::current_path() : exe.parent_path();
-  InstallPieceServices((folder / "all.vnpz").string());
+  // Beside the program, else where it is installed.
+  InstallPieceServices();
 
   app::TQtPlatform platform;
   app::TStatsGraphicEngine engine;

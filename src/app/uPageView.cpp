@@ -10,6 +10,9 @@
 #ifndef TESSELLON_PAGES_INSTALL_DIR
 #define TESSELLON_PAGES_INSTALL_DIR ""
 #endif
+#ifndef TESSELLON_PAGES_RELATIVE_DIR
+#define TESSELLON_PAGES_RELATIVE_DIR "../lib/tessellon"
+#endif
 
 // Qt's setter of the context every later context shares with (exported by QtGui, declared in its
 // private headers).
@@ -45,7 +48,8 @@ QString gLoadError;
 QStringList Candidates() {
   if (!gModulePath.isEmpty()) return {gModulePath};
   const QString dir = QCoreApplication::applicationDirPath();
-  QStringList out{dir + "/" + kPageModuleName, dir + "/../lib/tessellon/" + kPageModuleName};
+  QStringList out{dir + "/" + kPageModuleName,
+                  dir + "/" + QStringLiteral(TESSELLON_PAGES_RELATIVE_DIR) + "/" + kPageModuleName};
   const QString installed = QStringLiteral(TESSELLON_PAGES_INSTALL_DIR);
   if (!installed.isEmpty()) out << installed + "/" + kPageModuleName;
   return out;

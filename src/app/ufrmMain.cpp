@@ -21,6 +21,8 @@
 #include "app/ufrmDialogs.h"
 #include "core/Dialogs.h"
 #include "core/Streams.h"
+#include "data/TJigsawFile.h"
+#include "data/uExecData.h"
 #include "data/uExecTrailer.h"
 #include "data/uExtImgs.h"
 #include "data/uScriptAction.h"
@@ -38,9 +40,23 @@ TfrmMain::TTerminateHook& DefaultTerminateHook() {
   return hook;
 }
 
+// The first four bytes of a file as a little-endian number; -1 when it has fewer or cannot be read.
+std::int64_t FileHead(const std::string& Path) {
+  try {
+    TFileStream file(Path, TFileMode::fmOpenRead);
+    std::uint8_t b[4];
+    if (file.Read(b, 4) != 4) return -1;
+    return std::int64_t(b[0]) | std::int64_t(b[1]) << 8 | std::int64_t(b[2]) << 16 | std::int64_t(b[3]) << 24;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+bool IsSavedGameFile(const std::string& Path) { return FileHead(Path) == TJigsawFile::kMagic; }
+
 std::string FolderOf(const std::string& Path) {
   std::string folder = std::filesystem::path(Path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) return "./";
   if (folder.back() != '/') folder += '/';
   return folder;
 }
@@ -204,7 +220,17 @@ void TfrmMain::FormCreate() {
         ShowError(e);
       }
     }
-    StartNewGame();
+    // A saved game given to the program goes on where it was left; one that does not fit the
+    // game is reported (LoadSavedGame) and a new game starts as without it.
+    bool resumed = false;
+    if (!FStartSavedGame.empty()) {
+      try {
+        resumed = LoadSavedGame(FStartSavedGame);
+      } catch (const std::exception& e) {
+        ShowError(e);
+      }
+    }
+    if (!resumed && !Terminated()) StartNewGame();
   }
   LeaveCreating();
   if (Terminated()) return;
@@ -219,8 +245,11 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
     project.SetPosition(0);
     LoadProject(&project, "", true);
     FEmbedded = true;
-    // A program that carries a game plays that one; say so rather than ignore the file silently.
-    if (!FStart.Args.empty() && !FStart.Args[0].empty())
+    // A program that carries a game plays that one, and of files only a saved game, which it
+    // opens in its own game; say so rather than ignore another file silently.
+    if (!FStart.Args.empty() && IsSavedGameFile(FStart.Args[0]))
+      FStartSavedGame = FStart.Args[0];
+    else if (!FStart.Args.empty() && !FStart.Args[0].empty())
       std::cerr << "tessellon: this program plays the game appended to it, not \"" << FStart.Args[0]
                 << "\"; to play a project file, run tessellon-bare with it\n";
     return extra;
@@ -230,16 +259,58 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
     TerminateProgram();
     return extra;
   }
+  if (IsSavedGameFile(FStart.Args[0])) {
+    LoadSavedGameProject(FStart.Args[0], *extra);
+    FStartSavedGame = FStart.Args[0];
+    FEmbedded = false;
+    return extra;
+  }
   {
     TFileStream file(FStart.Args[0], TFileMode::fmOpenRead);
     LoadProject(&file, FStart.Args[0], true);
   }
   FEmbedded = false;
+  // A saved game after the project goes on in it (a game saved while playing a project file names
+  // this program, which carries no game).
+  if (FStart.Args.size() >= 2 && IsSavedGameFile(FStart.Args[1])) FStartSavedGame = FStart.Args[1];
   if (FStart.Args.size() >= 2 && FStart.Args[1] == "-T") {
     std::error_code ec;
     std::filesystem::remove(FStart.Args[0], ec);
   }
   return extra;
+}
+
+void TfrmMain::LoadSavedGameProject(const std::string& SavedGame, TMemoryStream& Extra) {
+  TJigsawFile saved;
+  saved.LoadFromFile(SavedGame);
+  // The file names the program that saved it. Where that path does not hold it (a game copied
+  // from elsewhere with its saved games), a program of that name beside the saved game does.
+  const std::size_t slash = saved.ExeName.find_last_of("/\\");
+  const std::string baseName = slash == std::string::npos ? saved.ExeName : saved.ExeName.substr(slash + 1);
+  std::vector<std::string> candidates;
+  if (!saved.ExeName.empty()) candidates.push_back(saved.ExeName);
+  if (!baseName.empty() && baseName != "." && baseName != "..")
+    candidates.push_back(FolderOf(SavedGame) + baseName);
+  for (const std::string& candidate : candidates) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+    TMemoryStream project;
+    if (ReadAppendedData(candidate, project, Extra)) {
+      project.SetPosition(0);
+      LoadProject(&project, "", true);
+      return;
+    }
+    Extra.Clear();
+    // A project file named in its place plays as well.
+    const std::int64_t head = FileHead(candidate);
+    if (head >= 0 && (head & 0xFFFF) == kPreviewMagic) {
+      TFileStream file(candidate, TFileMode::fmOpenRead);
+      LoadProject(&file, candidate, true);
+      return;
+    }
+  }
+  throw EVnError("The saved game " + SavedGame + " belongs to the game \"" + saved.ExeName +
+                 "\", which is not found or carries no game. Open it from that game, or give the game's project\nfile first and the saved game after it.");
 }
 
 void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool FromStream) {

@@ -148,6 +148,8 @@ public:
   // --- Start-up and life cycle.
   void FormCreate();
   std::unique_ptr<TMemoryStream> LoadEmbeddedProject();
+  // The project of a saved game given to the program without one (the game it names).
+  void LoadSavedGameProject(const std::string& SavedGame, TMemoryStream& Extra);
   void LoadProject(TStream* Stream, const std::string& FileName, bool FromStream);
   std::string GetBaseFolder(bool Embedded) const;
   std::string HighScoreFileName() const;
@@ -364,6 +366,7 @@ private:
   std::uint8_t FLevel = 0;
   float FSaveVersion = 3.0f;
   bool FEmbedded = false;
+  std::string FStartSavedGame;  // a saved game given on the command line, opened at the start
   // An exit command ran: the program ends once the start script is done.
   bool FTerminateAfterScript = false;
   bool FNoConfirmClose = false;

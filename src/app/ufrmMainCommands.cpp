@@ -25,6 +25,7 @@
 #include "core/Streams.h"
 #include "data/uScriptAction.h"
 #include "gui/uVnGraphicEngine.h"
+#include "services/uVnDataFiles.h"
 
 namespace tessellon::app {
 
@@ -222,13 +223,16 @@ void TfrmMain::tbxAboutClick(bool FromMenu) {
 }
 
 void TfrmMain::tbxHelpContentClick() {
-  const std::filesystem::path folder = std::filesystem::path(FExePath).parent_path();
+  // Beside the program first (a game written anywhere may bring its own page), then where the
+  // program is installed.
+  const std::string folder = std::filesystem::path(FExePath).parent_path().string();
   for (const char* name : {"jigsawhelp.html", "jigsawhelp.hlp"}) {
-    const std::filesystem::path file = folder / name;
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-      Shell().Open(file.string(), TShowMode::smNormal);
-      return;
+    for (const std::string& file : DataFileCandidates(name, folder)) {
+      std::error_code ec;
+      if (std::filesystem::exists(file, ec)) {
+        Shell().Open(file, TShowMode::smNormal);
+        return;
+      }
     }
   }
 }

@@ -1,9 +1,5 @@
 #include "jigsaw/uVnPieceServices.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "core/ImageCodecs.h"
 #include "data/TJigsawFile.h"
 #include "data/uExecData.h"
@@ -11,16 +7,11 @@
 #include "jigsaw/uVnJigsawSprites.h"
 #include "jigsaw/uVnJigsawTypes.h"
 #include "services/uVnConfig.h"
+#include "services/uVnDataFiles.h"
 
 namespace tessellon {
 
-std::string DefaultTemplateLibraryFile() {
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-  const auto slash = exe.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/all.vnpz";
-}
+std::string DefaultTemplateLibraryFile() { return FindDataFile("all.vnpz"); }
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 namespace tessellon {
 
-// The full template library beside the running executable.
+// The full template library: beside the running executable, else where the program is installed
+// (services/uVnDataFiles.h).
 std::string DefaultTemplateLibraryFile();
 
 // Installs the services; LibraryFile empty means DefaultTemplateLibraryFile(). The file is read

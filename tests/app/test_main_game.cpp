@@ -152,6 +152,99 @@ TEST_F(MainGameTest, SavedGameOpensAgainWithTheSamePiecesAndTime) {
   EXPECT_EQ(after, before);
 }
 
+// A saved game given on the command line goes on where it was left: in the program that carries
+// its game, and in the program without one through the program the file names, or one of that name
+// beside the file when both were moved. Without its game it is refused with a message.
+TEST_F(MainGameTest, SavedGameGivenToTheProgramOpensInItsGame) {
+  auto project = MakeProject(2);
+  project->PictureOrder = 1;
+  TMemoryStream packed;
+  project->SaveToStream(packed);
+  packed.SetPosition(0);
+  TMemoryStream noBlock;
+  const std::string carrier = FHomePath + "/carrier";
+  ASSERT_TRUE(WriteExecutable(FakeExe, carrier, packed, noBlock));
+
+  const auto start = [this](const std::string& Exe, std::vector<std::string> Args) -> TfrmMain& {
+    Window.reset();
+    TStartOptions options;
+    options.ExePath = Exe;
+    options.Args = std::move(Args);
+    Window = std::make_unique<TfrmMain>(options);
+    return *Window;
+  };
+  const auto positions = [this] {
+    std::vector<TPoint> out;
+    for (auto& row : Board().Pieces)
+      for (auto& p : row) out.push_back({p->X, p->Y});
+    return out;
+  };
+
+  TfrmMain& w = start(carrier, {});
+  ASSERT_EQ(w.Application()->State(), kGameRunning);
+  Board().PieceAt(1, 1)->X = 333;
+  Board().PieceAt(1, 1)->Y = 222;
+  w.Application()->SetGameTime(42);
+  const std::int32_t pictureID = w.PictureID();
+  const std::vector<TPoint> before = positions();
+  const std::string saved = FHomePath + "/game.jsw";
+  AnswerFile(QString::fromStdString(saved));
+  w.ExecuteCommand(nullptr, cmd::kSave, nullptr);
+  ASSERT_TRUE(std::filesystem::exists(saved));
+
+  std::filesystem::create_directory(FHomePath + "/moved");
+  const struct {
+    const char* Case;
+    std::string Exe;
+    std::vector<std::string> Args;
+  } cases[] = {
+      {"the program carrying the game", carrier, {saved}},
+      {"the program without a game", FakeExe, {saved, "-T"}},
+      {"both moved", FakeExe, {FHomePath + "/moved/game.jsw"}},
+      {"after its project file", FakeExe, {FHomePath + "/game.prj", saved}},
+  };
+  SaveProject(*project);
+  for (const auto& c : cases) {
+    if (c.Args[0] == FHomePath + "/moved/game.jsw") {
+      std::filesystem::copy_file(saved, c.Args[0]);
+      std::filesystem::rename(carrier, FHomePath + "/moved/carrier");
+    }
+    const std::size_t shown = Shown.size();
+    TfrmMain& again = start(c.Exe, c.Args);
+    ASSERT_EQ(again.Application()->State(), kGameRunning) << c.Case;
+    EXPECT_EQ(again.PictureID(), pictureID) << c.Case;
+    EXPECT_EQ(again.Application()->GameTime(), 42) << c.Case;
+    EXPECT_EQ(positions(), before) << c.Case;
+    // Straight into the game: no picture chooser, no message.
+    EXPECT_EQ(Shown.size(), shown) << c.Case << ": " << Shown.back().Class;
+    // -T deletes project files only.
+    EXPECT_TRUE(std::filesystem::exists(c.Args[0])) << c.Case;
+  }
+
+  // One of another picture is refused as from the menu, and a new game starts instead.
+  TJigsawFile other;
+  other.Columns = 1;
+  other.Rows = 1;
+  other.PictureID = pictureID + 1000;
+  other.Records.resize(1);
+  other.SetKeepRecords(true);
+  const std::string otherFile = FHomePath + "/other.jsw";
+  other.SaveToFile(otherFile);
+  start(FHomePath + "/moved/carrier", {otherFile});
+  EXPECT_EQ(Window->Application()->State(), kGameRunning);
+  bool refused = false;
+  for (const auto& shown : Shown) refused = refused || shown.Text.startsWith("Unable to load JSW file. ");
+  EXPECT_TRUE(refused);
+
+  // With its game nowhere to be found it is refused, naming the game it belongs to.
+  std::filesystem::remove(FHomePath + "/moved/carrier");
+  start(FakeExe, {saved});
+  EXPECT_EQ(Window->Project(), nullptr);
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_TRUE(Shown.back().Text.startsWith("The saved game " + QString::fromStdString(saved) + " belongs to the game"))
+      << Shown.back().Text.toStdString();
+}
+
 TEST_F(MainGameTest, SavedGameOfAnotherPictureIsRefusedAndTheGameGoesOn) {
   auto project = MakeProject(1);
   TfrmMain& w = Open(SaveProject(*project));

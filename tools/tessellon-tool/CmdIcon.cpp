@@ -1,5 +1,6 @@
 // icon --from PICTURE -o OUT.ico [--sizes 16,32,48,256]: a Windows icon from the middle square of
-// a picture, for a game's Icon.
+// a picture, for a game's Icon. With OUT.png and one size, that one image as PNG (the desktop's
+// icon sizes).
 #include <charconv>
 #include <iostream>
 
@@ -50,9 +51,11 @@ int RunIcon(const std::vector<std::string>& Args) {
   } catch (const EVnError& e) {
     throw EVnError(from + " cannot be decoded: " + e.what());
   }
+  const bool png = output.size() > 4 && output.compare(output.size() - 4, 4, ".png") == 0;
+  if (png && sizes.size() != 1) throw UsageError{"a PNG icon has one size (--sizes N)"};
   std::vector<Bitmap32> images;
   for (const int side : sizes) images.push_back(SquareThumbnail(picture, side));
-  TMemoryStream(EncodeIcon(images)).SaveToFile(output);
+  TMemoryStream(png ? EncodePng(images.front()) : EncodeIcon(images)).SaveToFile(output);
 
   JsonWriter json(std::cout);
   json.BeginObject().Key("Output").Utf8(output).Key("Sizes").BeginArray();
@@ -61,7 +64,7 @@ int RunIcon(const std::vector<std::string>& Args) {
   return 0;
 }
 
-const RegisterCommand kIcon{{"icon", "--from PICTURE -o OUT.ico [--sizes 16,32,48,256]", RunIcon}};
+const RegisterCommand kIcon{{"icon", "--from PICTURE -o OUT.ico|OUT.png [--sizes 16,32,48,256]", RunIcon}};
 
 }  // namespace
 }  // namespace tessellon::tool

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     return argc < 2 ? 1 : 0;
   }
   const std::string name = argv[1];
+  if (name == "--version") {
+    std::cout << "tessellon-tool " << TESSELLON_VERSION << '\n';
+    return 0;
+  }
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const Command& c : Commands()) {
     if (c.Name != name) continue;

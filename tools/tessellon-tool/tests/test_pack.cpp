@@ -1087,6 +1087,27 @@ TEST(Pack, IconCommandWritesTheClassicLayout) {
   const ToolRun bad = Tool("icon --from " + Q(dir / "bad.png") + " -o " + Q(dir / "x.ico"));
   EXPECT_EQ(bad.Status, 1);
   EXPECT_NE(bad.Err.find("bad.png"), std::string::npos);
+
+  // A PNG is one size (the desktop's icon folders), square from a wide picture; more sizes are refused.
+  const ToolRun png = Tool("icon --from " + Q(dir / "p.png") + " -o " + Q(dir / "i.png") + " --sizes 48");
+  ASSERT_EQ(png.Status, 0) << png.Err;
+  const std::vector<std::uint8_t> pngBytes = ReadBytes(dir / "i.png");
+  const Bitmap32 small = LoadPng(pngBytes.data(), pngBytes.size());
+  EXPECT_EQ(small.Width(), 48);
+  EXPECT_EQ(small.Height(), 48);
+  const ToolRun two = Tool("icon --from " + Q(dir / "p.png") + " -o " + Q(dir / "j.png") + " --sizes 16,48");
+  EXPECT_EQ(two.Status, 1);
+  EXPECT_FALSE(fs::exists(dir / "j.png"));
+}
+
+// The version as a flag and as a command.
+TEST(Tool, VersionIsTheProjectVersion) {
+  const ToolRun flag = Tool("--version");
+  ASSERT_EQ(flag.Status, 0) << flag.Err;
+  EXPECT_EQ(flag.Out, std::string("tessellon-tool ") + TESSELLON_VERSION + "\n");
+  const ToolRun command = Tool("version");
+  ASSERT_EQ(command.Status, 0) << command.Err;
+  EXPECT_EQ(json::parse(command.Out)["Version"], TESSELLON_VERSION);
 }
 
 // Dump lists each record's fields under their member names, in the order the record holds them;
