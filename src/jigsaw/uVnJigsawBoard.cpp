@@ -274,7 +274,7 @@ void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) 
 // --- Painting -------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::Resized() {
-  TVnGUIGraphicControl::Resized();
+  TVnGUIControl::Resized();
   Repaint();
 }
 
