@@ -238,6 +238,10 @@ std::int32_t RoundHalfEven(double Value);
 
 class TJigsawProject2 : public TVnCustomJigsawProject {
 public:
+  // The largest inflated body read: with the records copied out of it, a project needs up to
+  // twice this, and 1 GB is the stated bound.
+  static constexpr std::int64_t kMaxContentsSize = std::int64_t(512) << 20;
+
   TJigsawProject2();
   ~TJigsawProject2() override;
 
