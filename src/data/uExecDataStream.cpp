@@ -355,8 +355,10 @@ void TJigsawProject2::LoadFromStream(TStream* Source) {
     throw EExecDataError("The project is too large: its contents would need more than 1 GB of memory.");
   if (F().ReadInteger(body) != kBodyHeader) throw EExecDataError("Stream data contains invalid project format.");
   for (;;) {
+    const std::int64_t at = body.Position();
     const std::uint16_t tag = F().ReadWord(body);
     ReadRecord(tag, body);
+    if (FRecordSpans) FRecordSpans->push_back({tag, at, body.Position() - at});
     if (tag == tagEnd) break;
   }
 
@@ -369,6 +371,19 @@ void TJigsawProject2::LoadFromStream(TStream* Source) {
     SkinIndex = 0;
   }
   FixUp();
+}
+
+std::vector<TJigsawProject2::TRecordSpan> TJigsawProject2::ListRecords(TStream* Source) {
+  std::vector<TRecordSpan> spans;
+  FRecordSpans = &spans;
+  try {
+    LoadFromStream(Source);
+  } catch (...) {
+    FRecordSpans = nullptr;
+    throw;
+  }
+  FRecordSpans = nullptr;
+  return spans;
 }
 
 void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {

@@ -138,7 +138,9 @@ TEST_F(HostileFilesTest, AHighScoreFileNeverReplacesAnotherFile) {
     project->HighScoreFile = c.Name;
     TfrmMain& w = Open(SaveProject(*project));
     EXPECT_EQ(w.HighScorePath().empty(), !c.Kept);
-    if (!c.Kept) EXPECT_NE(Err().find(c.Name), std::string::npos) << Err();
+    if (!c.Kept) {
+      EXPECT_NE(Err().find(c.Name), std::string::npos) << Err();
+    }
     // A score entered is written at once, before the program ends.
     w.Application()->SetGameTime(30);
     w.GameWon();

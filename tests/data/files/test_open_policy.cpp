@@ -80,7 +80,9 @@ TEST_F(OpenPolicy, WebAddressesAndDocumentsOpenProgramsAndOutsideFilesDoNot) {
   for (const auto& c : cases) {
     const TOpenDecision d = Decide(c.Target);
     EXPECT_EQ(d.Allowed, c.Allowed) << c.Target << ": " << d.Reason;
-    if (!d.Allowed) EXPECT_FALSE(d.Reason.empty()) << c.Target;
+    if (!d.Allowed) {
+      EXPECT_FALSE(d.Reason.empty()) << c.Target;
+    }
   }
   // A file is handed on by its real path; an address as it was given.
   EXPECT_EQ(Decide("help.html").Target, std::filesystem::canonical(Game + "/help.html").string());
