@@ -353,7 +353,7 @@ void TfrmMain::RunScript(TActionItem* Script) {
   if (!Script) return;
   for (std::int32_t i = 0; i < Script->ScriptCount(); ++i) {
     Script->Scripts(i)->Execute();
-    if (Destroyed()) return;
+    if (Destroyed() && !FInExitScript) return;
   }
 }
 

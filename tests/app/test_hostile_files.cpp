@@ -1,5 +1,6 @@
 // Broken and hostile projects, saved games and score files in the main window: errors reach the
 // player, scripts open only what is safe once the player has acted, files are never clobbered.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,8 @@
 #include "MainTestSupport.h"
 #include "core/Shell.h"
 #include "data/THighScore.h"
+#include "data/uExecData.h"
+#include "data/uVnStreamFunc.h"
 #include "data/uScriptAction.h"
 #include "jigsaw/uVnJigsawBoard.h"
 
@@ -52,13 +55,46 @@ protected:
   std::streambuf* FOldErr = nullptr;
 };
 
+// Flips bytes inside the packed library of a saved project file (the writer makes the library
+// anew, so the damage goes into the file).
+void DamageTemplateLibrary(const std::string& File) {
+  TMemoryStream file;
+  file.LoadFromFile(File);
+  TJigsawProject2 probe;
+  file.SetPosition(0);
+  const auto spans = probe.ListRecords(&file);
+  const std::uint8_t* m = file.Memory();
+  std::int64_t start = 0;
+  if ((m[0] | (m[1] << 8)) == kPreviewMagic) {
+    std::int32_t n = 0;
+    std::memcpy(&n, m + 4, 4);
+    start = 8 + n;
+  }
+  TMemoryStream packed(std::vector<std::uint8_t>(m + start, m + file.Size()));
+  TMemoryStream body;
+  ASSERT_TRUE(StreamFunc().DecompressStream(packed, body));
+  bool found = false;
+  for (const auto& span : spans) {
+    if (span.Tag != tagTemplateLibrary) continue;
+    ASSERT_GT(span.Size, 64);
+    // Past the tag, the length and the block's size: inside the deflated data.
+    for (std::int64_t i = 20; i < 36; ++i) body.Memory()[span.Offset + 6 + i] ^= 0x5A;
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  TMemoryStream repacked;
+  ASSERT_TRUE(StreamFunc().CompressStream(body, repacked));
+  TMemoryStream out(std::vector<std::uint8_t>(m, m + start));
+  out.SetPosition(out.Size());
+  out.WriteBuffer(repacked.Memory(), repacked.Size());
+  out.SaveToFile(File);
+}
+
 TEST_F(HostileFilesTest, ABrokenTemplateLibraryIsReportedAndTheProgramEndsWithStatusOne) {
   auto project = MakeProject(1);
-  // Bytes of the packed body changed: the library no longer inflates.
-  auto& bytes = project->TemplateLibrary.Bytes();
-  ASSERT_GT(bytes.size(), 64u);
-  for (std::size_t i = 24; i < 40; ++i) bytes[i] ^= 0x5A;
   const std::string file = SaveProject(*project);
+  DamageTemplateLibrary(file);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_NO_THROW(Open(file));
   ASSERT_FALSE(Shown.empty());
   EXPECT_TRUE(Shown.back().Text.startsWith("Invalid template library")) << Shown.back().Text.toStdString();
@@ -117,8 +153,8 @@ TEST_F(HostileFilesTest, ScriptsOpenOnlySafeThingsAndNothingBeforeThePlayerActs)
 
 TEST_F(HostileFilesTest, TheExitScriptRunsAndKeepsToTheSameRules) {
   auto project = MakeProject(1);
-  AddOpen(project->ExitScript(), cmd::kOpenNormal, "https://example.org/goodbye");
   AddOpen(project->ExitScript(), cmd::kOpenNormal, "file:///etc/passwd");
+  AddOpen(project->ExitScript(), cmd::kOpenNormal, "https://example.org/goodbye");
   TfrmMain& w = Open(SaveProject(*project));
   w.SetPlayerActed(true);
   w.FormDestroy();
