@@ -8,7 +8,7 @@ DESTDIR ?=
 # The folder of the game programs under PREFIX (the package uses games, as Debian does).
 GAMESDIR ?= bin
 
-.PHONY: all deps build test run game release install package bench fuzz asan clean
+.PHONY: all deps build test run game release install package bench fuzz mutation-sweep asan clean
 
 all: build
 
@@ -62,6 +62,12 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_SECONDS)
+
+# Every record of the demo games mutated and loaded by the tool and by the game's start path,
+# headless; reports signals, timeouts and peak memory. SWEEP_SECONDS=0 runs every case.
+SWEEP_SECONDS ?= 300
+mutation-sweep: build
+	scripts/mutation-sweep --build build/dev --seconds $(SWEEP_SECONDS)
 
 clean:
 	rm -rf build

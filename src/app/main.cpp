@@ -1,12 +1,19 @@
 // The process entry: the Qt application, the platform pieces, the main window and its loop.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
+#include "app/ModalHost.h"
 #include "app/QtPlatform.h"
 #include "app/uStatsEngine.h"
 #include "app/ufrmMain.h"
@@ -72,7 +79,26 @@ int main(int argc, char** argv) {
   // Sound starts once the player sees the game: GStreamer, its plugins and a pipeline per sound
   // would otherwise share the start's cores (a sound played earlier starts its own at once).
   TVnGstMediaDevice::DeferOpening();
-  app::TQtPaintBox::SetOnFirstFrame([] { TVnGstMediaDevice::StartDeferredDevices(); });
+  // TESSELLON_TRIAL=1 (the mutation sweep): every dialog is answered with its default and printed
+  // on stderr, and the program ends soon after its first frame, through its normal end.
+  const char* trial = std::getenv("TESSELLON_TRIAL");
+  const bool trialRun = trial && std::string(trial) == "1";
+  if (trialRun) {
+    app::SetModalHandler([](QDialog& Dialog) {
+      std::fprintf(stderr, "trial-dialog %s %s\n", Dialog.metaObject()->className(),
+                   Dialog.windowTitle().toUtf8().constData());
+      return int(QDialog::Accepted);
+    });
+    app::SetFileDialogHandler([](const app::TFileDialogRequest&) { return std::optional<app::TFileDialogAnswer>(); });
+  }
+  app::TQtPaintBox::SetOnFirstFrame([trialRun] {
+    TVnGstMediaDevice::StartDeferredDevices();
+    if (!trialRun) return;
+    std::fprintf(stderr, "trial-first-frame\n");
+    QTimer::singleShot(500, [] {
+      if (app::TfrmMain* window = app::TfrmMain::Instance()) window->TerminateProgram();
+    });
+  });
   InstallGstMediaDevice();
   // Beside the program, else where it is installed.
   InstallPieceServices();
@@ -81,12 +107,17 @@ int main(int argc, char** argv) {
   app::TStatsGraphicEngine engine;
   SetGraphicEngine(&engine);
   int result = 0;
-  {
+  // Whatever escapes the window (its set-up runs before the event loop) is shown, not a crash.
+  try {
     app::TfrmMain window(options);
     if (!window.Terminated()) {
       window.show();
       result = QApplication::exec();
     }
+    if (window.ExitStatus() != 0) result = window.ExitStatus();
+  } catch (const std::exception& e) {
+    app::ShowUnhandledError(e.what());
+    result = 1;
   }
   SetGraphicEngine(nullptr);
   FinalizeAppConfig();

@@ -138,7 +138,7 @@ void TfrmChooseBitmap::PreviewRow(int Row) {
   const TMemoryStream& data = FProject->Pictures[index]->Data;
   Bitmap32 picture;
   try {
-    picture = LoadJpeg(data.Memory(), data.Bytes().size());
+    picture = LoadJpeg(data.Memory(), data.Bytes().size(), 4 * kPreviewSide);
   } catch (const EVnError&) {
     return;  // a picture that does not decode shows an empty preview; playing it reports the error
   }

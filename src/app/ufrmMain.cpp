@@ -84,11 +84,17 @@ TfrmMain::TfrmMain(TStartOptions Options, QWidget* Parent) : QMainWindow(Parent)
   });
   setWindowTitle(kProductName);
   resize(608, 430);
+  // Whether the player has clicked or typed yet decides what the open commands may do.
+  if (qApp) qApp->installEventFilter(this);
   FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
-  FormDestroy();
+  try {
+    FormDestroy();
+  } catch (const std::exception& e) {
+    std::cerr << "tessellon: " << e.what() << "\n";
+  }
   // The application goes before the project it refers to, both before the widgets.
   FApplication.reset();
   FProject.reset();
@@ -202,20 +208,24 @@ void TfrmMain::FormCreate() {
       RebuildPlayable();
     }
   } catch (const std::exception& e) {
-    LeaveCreating();
-    if (!Terminated()) MessageDlg(e.what(), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    FProject.reset();
+    FailStart(e);
     return;
   }
   if (Terminated()) return;
 
   if (FProject) {
-    FApplication->SetClientArea(GraphicEngine().ClientControl());
-    FApplication->SetProject(FProject.get());
-    const std::string scores = HighScoreFileName();
-    if (!scores.empty() && std::filesystem::exists(scores)) {
+    // The template library is read here: a broken one is reported like a broken project.
+    try {
+      FApplication->SetClientArea(GraphicEngine().ClientControl());
+      FApplication->SetProject(FProject.get());
+    } catch (const std::exception& e) {
+      FailStart(e);
+      return;
+    }
+    FHighScorePath = CheckedHighScoreFileName();
+    if (!FHighScorePath.empty() && std::filesystem::exists(FHighScorePath)) {
       try {
-        FHighScore->LoadFromFile(scores);
+        FHighScore->LoadFromFile(FHighScorePath);
       } catch (const std::exception& e) {
         ShowError(e);
       }
@@ -230,7 +240,13 @@ void TfrmMain::FormCreate() {
         ShowError(e);
       }
     }
-    if (!resumed && !Terminated()) StartNewGame();
+    if (!resumed && !Terminated()) {
+      try {
+        StartNewGame();
+      } catch (const std::exception& e) {
+        if (!Terminated()) ShowError(e);
+      }
+    }
   }
   LeaveCreating();
   if (Terminated()) return;
@@ -238,10 +254,29 @@ void TfrmMain::FormCreate() {
   RunStartScript();
 }
 
+void TfrmMain::FailStart(const std::exception& E) {
+  LeaveCreating();
+  std::string text = E.what();
+  if (!text.empty() && text.back() != '.') text += '.';
+  if (FLoadingEmbedded)
+    text += "\nThe game data appended to \"" + FExePath + "\" is damaged: the program cannot play it.";
+  else if (!FStart.Args.empty())
+    text += "\nThe project \"" + FStart.Args[0] + "\" is damaged or is not a game project.";
+  std::cerr << "tessellon: " << text << "\n";
+  if (!Terminated()) MessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+  if (FApplication) FApplication->SetProject(nullptr);
+  FProject.reset();
+  FPlayable.clear();
+  FExitStatus = 1;
+  TerminateProgram();
+}
+
 std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
   auto extra = std::make_unique<TMemoryStream>();
   TMemoryStream project;
-  if (ReadAppendedData(FExePath, project, *extra)) {
+  FLoadingEmbedded = true;
+  const bool embedded = ReadAppendedData(FExePath, project, *extra);
+  if (embedded) {
     project.SetPosition(0);
     LoadProject(&project, "", true);
     FEmbedded = true;
@@ -254,6 +289,7 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
                 << "\"; to play a project file, run tessellon-bare with it\n";
     return extra;
   }
+  FLoadingEmbedded = false;
   extra->Clear();
   if (FStart.Args.empty()) {
     TerminateProgram();
@@ -338,14 +374,50 @@ std::string TfrmMain::GetBaseFolder(bool Embedded) const {
 std::string TfrmMain::HighScoreFileName() const {
   if (!FProject || FProject->HighScoreFile.empty()) return {};
   // The name comes from the project, which may come from anywhere: only its last part counts, so
-  // a name like "../../.profile" cannot reach outside the documents folder.
+  // a name like "../../.profile" cannot reach outside the documents folder, and a hidden name
+  // (".bashrc", where the documents folder is the home folder) is never one.
   const std::string& given = FProject->HighScoreFile;
   const std::size_t slash = given.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return {};
+  if (name.empty() || name.front() == '.') return {};
   std::string folder = StandardFunc().GetDocumentsFolder(this);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + name;
+}
+
+std::string TfrmMain::CheckedHighScoreFileName() const {
+  if (!FProject || FProject->HighScoreFile.empty()) return {};
+  const std::string path = HighScoreFileName();
+  if (path.empty()) {
+    std::cerr << "tessellon: the high-score file name \"" << FProject->HighScoreFile
+              << "\" is refused; high scores are not kept in a file\n";
+    return {};
+  }
+  if (THighScore::IsForeignFile(path)) {
+    std::cerr << "tessellon: \"" << path
+              << "\" exists and is not a high-score table; it is left alone and high scores are not kept in a file\n";
+    return {};
+  }
+  return path;
+}
+
+void TfrmMain::SaveHighScores() {
+  if (!FProject || FProject->Options.Has(TProjectOption::NoHighScores) || !FHighScore || !FHighScore->Modified() ||
+      FHighScorePath.empty())
+    return;
+  // Checked again: the file may have appeared since the start.
+  if (THighScore::IsForeignFile(FHighScorePath)) {
+    std::cerr << "tessellon: \"" << FHighScorePath << "\" is not a high-score table; high scores are not saved\n";
+    FHighScorePath.clear();
+    return;
+  }
+  try {
+    FHighScore->SaveToFile(FHighScorePath);
+    FHighScore->SetModified(false);
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("The high scores could not be saved. ") + e.what(), TMsgDlgType::mtError,
+               TMsgDlgButtons::mbOK);
+  }
 }
 
 // --- Scripts ------------------------------------------------------------------------------------
@@ -354,7 +426,7 @@ void TfrmMain::RunScript(TActionItem* Script) {
   if (!Script) return;
   for (std::int32_t i = 0; i < Script->ScriptCount(); ++i) {
     Script->Scripts(i)->Execute();
-    if (Destroyed()) return;
+    if (Destroyed() && !FInExitScript) return;
   }
 }
 
@@ -366,7 +438,14 @@ void TfrmMain::RunStartScript() {
 }
 
 void TfrmMain::RunExitScript() {
-  if (FProject) RunScript(&FProject->ExitScript());
+  if (!FProject) return;
+  FInExitScript = true;
+  try {
+    RunScript(&FProject->ExitScript());
+  } catch (const std::exception& e) {
+    std::cerr << "tessellon: the exit script failed: " << e.what() << "\n";
+  }
+  FInExitScript = false;
 }
 
 void TfrmMain::RunWinScript() {
@@ -454,15 +533,7 @@ void TfrmMain::FormDestroy() {
   FPicture.SetSize(0, 0);
   FPlayable.clear();
   FreeStyleParts();
-  if (FProject && !FProject->Options.Has(TProjectOption::NoHighScores) && FHighScore && FHighScore->Modified() &&
-      !HighScoreFileName().empty()) {
-    try {
-      FHighScore->SaveToFile(HighScoreFileName());
-      FHighScore->SetModified(false);
-    } catch (const std::exception& e) {
-      ShowError(e);
-    }
-  }
+  SaveHighScores();
   if (FProgress) {
     FProgress->close();
     delete FProgress;

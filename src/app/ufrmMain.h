@@ -147,12 +147,26 @@ public:
 
   // --- Start-up and life cycle.
   void FormCreate();
+  // The project could not be read or set up at start: the error (with where it came from) is
+  // shown and the program ends with status 1.
+  void FailStart(const std::exception& E);
+  // The process's exit status: 1 after a failed start.
+  int ExitStatus() const { return FExitStatus; }
   std::unique_ptr<TMemoryStream> LoadEmbeddedProject();
   // The project of a saved game given to the program without one (the game it names).
   void LoadSavedGameProject(const std::string& SavedGame, TMemoryStream& Extra);
   void LoadProject(TStream* Stream, const std::string& FileName, bool FromStream);
   std::string GetBaseFolder(bool Embedded) const;
+  // The documents folder and the last part of the project's name; empty when the project names
+  // none or a name starting with ".".
   std::string HighScoreFileName() const;
+  // HighScoreFileName, empty (with a line on stderr) when it is refused or names an existing file
+  // that is not a high-score table.
+  std::string CheckedHighScoreFileName() const;
+  // The file decided at start (empty: high scores are kept for this run only).
+  const std::string& HighScorePath() const { return FHighScorePath; }
+  // Writes a changed table to its file at once (atomically); a failure is reported, the game goes on.
+  void SaveHighScores();
   void RunScript(TActionItem* Script);
   void RunStartScript();
   void RunExitScript();
@@ -190,7 +204,11 @@ public:
   void ChangeDifficulty();
   void tbxSaveClick();
   void tbxOpenFromProjectClick();
+  // Loads a saved game of this project and plays it. A file that cannot be played leaves the game
+  // in progress playing (rebuilt from its own state when the failure came only while building).
   bool LoadSavedGame(const std::string& FileName);
+  // The running game as a saved game would record it (the pieces are read when it is saved).
+  void DescribeGame(TJigsawFile& File) const;
   void PrintPicture();
 
   // --- Menus and commands.
@@ -203,7 +221,11 @@ public:
   // project's about animation.
   void tbxAboutClick(bool FromMenu = false);
   void tbxHelpContentClick();
+  // Commands 11 and 17: what DecideOpen allows, once the player has clicked or typed.
   void ShellOpen(TScriptParameter* Parameter, bool Hidden);
+  bool PlayerActed() const { return FPlayerActed; }
+  // Tests: input as the player's own.
+  void SetPlayerActed(bool Value) { FPlayerActed = Value; }
   void tbxSoundClick(TObject* Sender);
   void TBXShowClick();
   void tbxOnePieceSolveClick();
@@ -350,6 +372,7 @@ private:
   std::unique_ptr<TJigsawProject2> FProject;
   std::unique_ptr<TVnJigsawApplication> FApplication;
   std::unique_ptr<THighScore> FHighScore;
+  std::string FHighScorePath;
   QTimer* FGameOverTimer = nullptr;
   QMenuBar* FToolbar = nullptr;
   QMenu* FContextMenu = nullptr;
@@ -371,6 +394,15 @@ private:
   bool FTerminateAfterScript = false;
   bool FNoConfirmClose = false;
   bool FClosePageAfterCommand = false;
+  // The player has clicked or typed in the program: the open commands may run.
+  bool FPlayerActed = false;
+  // The exit script runs: its open commands still run in the window being cleaned up.
+  bool FInExitScript = false;
+  // The last SetupGame ended with an error.
+  bool FSetupFailed = false;
+  // The project being read at start comes from the program file.
+  bool FLoadingEmbedded = false;
+  int FExitStatus = 0;
   std::int32_t FSkinIndex = 0;
   QString FThemeName;
   QString FPrintToFile;

@@ -2,6 +2,7 @@
 // live only here (about, help, sound, preview, solving, pause, marking, toggles, saving the play
 // area, opening documents, the high-score table).
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 
@@ -23,9 +24,11 @@
 #include "core/ImageCodecs.h"
 #include "core/Shell.h"
 #include "core/Streams.h"
+#include "data/uOpenPolicy.h"
 #include "data/uScriptAction.h"
 #include "gui/uVnGraphicEngine.h"
 #include "services/uVnDataFiles.h"
+#include "services/uVnConfig.h"
 
 namespace tessellon::app {
 
@@ -57,7 +60,9 @@ bool IsToggle(std::int32_t ID) {
 // --- Dispatcher -----------------------------------------------------------------------------------
 
 void TfrmMain::ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter* Parameter) {
-  if (Destroyed() || !FApplication) return;
+  if (!FApplication) return;
+  // The exit script runs in the window being cleaned up: only its open commands mean anything.
+  if (Destroyed() && !(FInExitScript && (ID == cmd::kOpenHidden || ID == cmd::kOpenNormal))) return;
   switch (ID) {
     case cmd::kOpenSaved: tbxOpenFromProjectClick(); break;
     case cmd::kSave: tbxSaveClick(); break;
@@ -241,8 +246,18 @@ void TfrmMain::ShellOpen(TScriptParameter* Parameter, bool Hidden) {
   if (!Parameter || Parameter->Count() != 1 || Parameter->Items(0).Kind != kScriptParamText) return;
   const std::string target = Parameter->Items(0).AsText();
   if (target.empty()) return;
+  if (!FPlayerActed) {
+    std::cerr << "tessellon: \"" << target << "\" is not opened: the player has not clicked or typed yet\n";
+    return;
+  }
+  const TOpenDecision decision =
+      DecideOpen(target, {GetBaseFolder(FEmbedded), StandardFunc().GetDocumentsFolder(this)});
+  if (!decision.Allowed) {
+    std::cerr << "tessellon: \"" << target << "\" is not opened: " << decision.Reason << "\n";
+    return;
+  }
   try {
-    Shell().Open(target, Hidden ? TShowMode::smHidden : TShowMode::smNormal);
+    Shell().Open(decision.Target, Hidden ? TShowMode::smHidden : TShowMode::smNormal);
   } catch (const std::exception&) {
     // A failing shell is not reported.
   }

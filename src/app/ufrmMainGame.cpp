@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
+#include <optional>
 
 #include <QApplication>
 #include <QDialog>
@@ -170,11 +171,18 @@ void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
     // Setting up a game frees more than it keeps (decoded pictures, work images, the chooser's
     // thumbnails on other threads); hand that back to the system rather than hold it for the game.
     malloc_trim(0);
-  } catch (const EStreamError&) {
+  } catch (const EStreamError& e) {
+    FSetupFailed = true;
+    // A saved game that does not fit is the file's fault, not the project's.
+    if (FromSave) {
+      ShowError(e);
+      return;
+    }
     GraphicEngine().Clear(clAppWorkSpace);
     MessageDlg("Project doesn't contain valid data.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     TerminateProgram();
   } catch (const std::exception& e) {
+    FSetupFailed = true;
     ShowError(e);
   }
 }
@@ -187,7 +195,8 @@ void TfrmMain::LoadPicture(int PictureIndex) {
     data = pictures[static_cast<std::size_t>(PictureIndex)].get();
   if (!data) throw EListError("List index out of bounds (" + std::to_string(PictureIndex) + ")");
   data->Data.SetPosition(0);
-  FPicture = LoadJpeg(data->Data);
+  // A picture larger than any play area is decoded smaller: the board shows it fitted anyway.
+  FPicture = LoadJpeg(data->Data, -1, TVnJigsawApplication::kMaxPictureSide);
   FPictureID = data->ID;
   FApplication->PictureName = data->Name;
   FApplication->Picture = FPicture;
@@ -358,6 +367,8 @@ void TfrmMain::CheckHighScore() {
     FPlayerName = ToCp1252(dialog.Name());
     FHighScore->Add({FPlayerName, time, FLevel});
   }
+  // Kept at once: a logout or a crash later must not cost the score.
+  SaveHighScores();
   if (FProject->HighScoreEntry.ShowHighScoresAfterEntry) ShowHighScoreTable(FLevel);
 }
 
@@ -499,15 +510,7 @@ void TfrmMain::tbxSaveClick() {
   const std::string name = ToCp1252(answer->FileName);
   try {
     TJigsawFile file;
-    file.Columns = board->Columns;
-    file.Rows = board->Rows;
-    file.VersionStamp = FSaveVersion;
-    file.GameTime = FApplication->GameTime();
-    file.ExeName = FExePath;
-    file.PictureID = FPictureID;
-    file.Difficulty = FApplication->DifficultyIndex;
-    file.CheatCount = static_cast<std::uint16_t>(FApplication->CheatCount);
-    file.SetPieces(&board->Pieces);
+    DescribeGame(file);
     file.SaveToFile(answer->FileName.toStdString());
     MessageDlg("Game is successfully saved into file " + name, TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
   } catch (const EWriteError&) {
@@ -517,6 +520,19 @@ void TfrmMain::tbxSaveClick() {
   } catch (const std::exception& e) {
     ShowError(e);
   }
+}
+
+void TfrmMain::DescribeGame(TJigsawFile& File) const {
+  const TVnJigsawBoard* board = FApplication->Board();
+  File.Columns = board ? board->Columns : 0;
+  File.Rows = board ? board->Rows : 0;
+  File.VersionStamp = FSaveVersion;
+  File.GameTime = FApplication->GameTime();
+  File.ExeName = FExePath;
+  File.PictureID = FPictureID;
+  File.Difficulty = FApplication->DifficultyIndex;
+  File.CheatCount = static_cast<std::uint16_t>(FApplication->CheatCount);
+  File.SetPieces(board ? &board->Pieces : nullptr);
 }
 
 void TfrmMain::tbxOpenFromProjectClick() {
@@ -539,6 +555,10 @@ void TfrmMain::tbxOpenFromProjectClick() {
   try {
     FClosePageAfterCommand = true;
     LoadSavedGame(file);
+  } catch (const EJigsawFileError& e) {
+    MessageDlg(std::string(e.what()) + "\n\"" + ToCp1252(answer->FileName) +
+                   "\" is damaged or is not a saved game. The game in progress goes on.",
+               TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
   } catch (const std::exception& e) {
     // A broken or foreign file is reported, and the game that was running goes on, rather than
     // ending the command silently.
@@ -560,9 +580,33 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
     }
     return false;
   }
+  // The game in progress is kept as a saved game would keep it: if the file turns out not to
+  // fit this project only when its game is built, that game comes back.
+  std::optional<TJigsawFile> current;
+  const int currentIndex = FPictureIndex;
+  if (FApplication->Board() && currentIndex >= 0) {
+    try {
+      current.emplace();
+      DescribeGame(*current);
+      TMemoryStream ignored;
+      current->SaveToStream(ignored);
+      current->SetPieces(nullptr);
+      current->SetKeepRecords(true);
+    } catch (const std::exception&) {
+      current.reset();
+    }
+  }
+  const std::int32_t cheats = FApplication->CheatCount;
   FApplication->CheatCount = saved.CheatCount;
   EndGame();
-  return PlayPicture(i, &saved);
+  FSetupFailed = false;
+  const bool played = PlayPicture(i, &saved);
+  if (!FSetupFailed || !current || Ending()) return played;
+  FSetupFailed = false;
+  EndGame();
+  FApplication->CheatCount = cheats;
+  PlayPicture(currentIndex, &*current);
+  return false;
 }
 
 // --- Printing -------------------------------------------------------------------------------------

@@ -467,7 +467,7 @@ void TfrmMain::BannerSwitched(TBannerSwitcher* Switcher) {
   Bitmap32 picture;
   try {
     switch (banner->TypeData()) {
-      case TTypeData::tdJPG: picture = LoadJpeg(data); break;
+      case TTypeData::tdJPG: picture = LoadJpeg(data, -1, TVnJigsawApplication::kMaxPictureSide); break;
       case TTypeData::tdBMP: picture = LoadBmp(data); break;
       default: return;  // a format we do not know: the image stays as it was
     }

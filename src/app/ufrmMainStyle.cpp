@@ -242,6 +242,12 @@ void TfrmMain::showEvent(QShowEvent* Event) {
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+  // Input events come from the player: scripts and pages run commands, they post no such events.
+  if (!FPlayerActed) {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::TouchBegin)
+      FPlayerActed = true;
+  }
   if (Watched == ImageBack && Event->type() == QEvent::Resize) PlayAreaResized();
   return QMainWindow::eventFilter(Watched, Event);
 }

@@ -36,8 +36,10 @@ TImageSize ReadImageSize(const std::uint8_t* Data, std::size_t Size);
 // --- JPEG ----------------------------------------------------------------------------------------
 // Reads greyscale, YCbCr/RGB and CMYK/YCCK (Adobe's inverted CMYK included) pictures; the EXIF
 // orientation is not applied. A file cut short is an error, not a grey-padded picture.
-Bitmap32 LoadJpeg(const std::uint8_t* Data, std::size_t Size);
-Bitmap32 LoadJpeg(TStream& Source, std::int64_t Count = -1);
+// MaxSide > 0: a picture whose larger side exceeds it is decoded at 1/2, 1/4 or 1/8 of its size
+// (the least that fits, 1/8 at most), never at full size first.
+Bitmap32 LoadJpeg(const std::uint8_t* Data, std::size_t Size, int MaxSide = 0);
+Bitmap32 LoadJpeg(TStream& Source, std::int64_t Count = -1, int MaxSide = 0);
 TImageSize ReadJpegSize(const std::uint8_t* Data, std::size_t Size);
 // The EXIF orientation (1-8) a camera wrote into the file: how the stored picture must be turned
 // and mirrored to be seen upright. 1 when there is none or it cannot be read.

@@ -1,6 +1,7 @@
 // JPEG through libjpeg (libjpeg-turbo's libjpeg API). libjpeg reports errors by calling a
 // function that must not return; ours longjmps back into a small function that holds only plain
 // data, and the caller turns that into EImageError. Nothing is printed.
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
@@ -102,7 +103,7 @@ void ConvertCmykRow(const std::uint8_t* Src, TColor32* Dst, int Width, bool Inve
 
 // libjpeg's errors longjmp back to here, so this function keeps no objects with destructors; all
 // state lives in D. Returns false with D.Error.Message set when libjpeg gave up.
-bool RunDecoder(TJpegDecoder& D, const std::uint8_t* Data, std::size_t Size, bool HeaderOnly) {
+bool RunDecoder(TJpegDecoder& D, const std::uint8_t* Data, std::size_t Size, bool HeaderOnly, int MaxSide) {
   if (setjmp(D.Error.Jump)) return false;
   jpeg_create_decompress(&D.Info);
   D.Created = true;
@@ -128,9 +129,16 @@ bool RunDecoder(TJpegDecoder& D, const std::uint8_t* Data, std::size_t Size, boo
 
   D.Cmyk = D.Info.jpeg_color_space == JCS_CMYK || D.Info.jpeg_color_space == JCS_YCCK;
   D.Info.out_color_space = D.Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  // A picture larger than its use is decoded at a half, quarter or eighth of its size (libjpeg
+  // scales in the transform): the full-size pixels are never made.
+  const unsigned Side = std::max(D.Info.image_width, D.Info.image_height);
+  unsigned Denom = 1;
+  while (MaxSide > 0 && Denom < 8 && (Side + Denom - 1) / Denom > unsigned(MaxSide)) Denom *= 2;
+  D.Info.scale_num = 1;
+  D.Info.scale_denom = Denom;
   jpeg_start_decompress(&D.Info);
   const int Width = int(D.Info.output_width), Height = int(D.Info.output_height);
-  if (Width != int(D.Info.image_width) || Height != int(D.Info.image_height) ||
+  if (Width != int((D.Info.image_width + Denom - 1) / Denom) || Height != int((D.Info.image_height + Denom - 1) / Denom) ||
       D.Info.output_components != 4)
     JpegFail(reinterpret_cast<j_common_ptr>(&D.Info), "Unexpected JPEG output format");
 
@@ -148,13 +156,13 @@ bool RunDecoder(TJpegDecoder& D, const std::uint8_t* Data, std::size_t Size, boo
   return true;
 }
 
-std::unique_ptr<TJpegDecoder> Decode(const std::uint8_t* Data, std::size_t Size, bool HeaderOnly) {
+std::unique_ptr<TJpegDecoder> Decode(const std::uint8_t* Data, std::size_t Size, bool HeaderOnly, int MaxSide = 0) {
   if (Data == nullptr || Size < 3 || Data[0] != 0xFF || Data[1] != 0xD8 || Data[2] != 0xFF)
     throw EImageError("Not a JPEG picture");
   auto D = std::make_unique<TJpegDecoder>();
   D->Info.err = &D->Error.Pub;
   InstallErrorManager(D->Error);
-  if (!RunDecoder(*D, Data, Size, HeaderOnly))
+  if (!RunDecoder(*D, Data, Size, HeaderOnly, MaxSide))
     throw EImageError(std::string("Cannot read JPEG picture: ") + D->Error.Message);
   return D;
 }
@@ -236,14 +244,14 @@ bool RunEncoder(TJpegEncoder& E, const Bitmap32& Bitmap, int Quality) {
 
 }  // namespace
 
-Bitmap32 LoadJpeg(const std::uint8_t* Data, std::size_t Size) {
-  auto D = Decode(Data, Size, false);
+Bitmap32 LoadJpeg(const std::uint8_t* Data, std::size_t Size, int MaxSide) {
+  auto D = Decode(Data, Size, false, MaxSide);
   return std::move(D->Result);
 }
 
-Bitmap32 LoadJpeg(TStream& Source, std::int64_t Count) {
+Bitmap32 LoadJpeg(TStream& Source, std::int64_t Count, int MaxSide) {
   const auto Bytes = imagecodecs_detail::ReadPictureBytes(Source, Count);
-  return LoadJpeg(Bytes.data(), Bytes.size());
+  return LoadJpeg(Bytes.data(), Bytes.size(), MaxSide);
 }
 
 TImageSize ReadJpegSize(const std::uint8_t* Data, std::size_t Size) {

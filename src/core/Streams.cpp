@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace tessellon {
@@ -179,6 +180,45 @@ std::int64_t TFileStream::Size() const {
 void TFileStream::SetSize(std::int64_t NewSize) {
   if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) throw EWriteError();
   if (Position() > NewSize) SetPosition(NewSize);
+}
+
+void SaveFileAtomically(const std::string& FileName, const void* Data, std::size_t Size, unsigned Mode) {
+  struct stat old {};
+  if (::stat(FileName.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) throw EFOpenError("Cannot create file \"" + FileName + "\". Is a directory");
+    Mode = old.st_mode & 07777;
+  }
+  std::string temp = FileName + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+    throw EFOpenError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+  const auto* p = static_cast<const std::uint8_t*>(Data);
+  std::size_t done = 0;
+  bool ok = ::fchmod(fd, static_cast<mode_t>(Mode)) == 0;
+  while (ok && done < Size) {
+    const ssize_t put = ::write(fd, p + done, Size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) ok = false;
+    else done += static_cast<std::size_t>(put);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), FileName.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(temp.c_str());
+    throw EFOpenError("Cannot create file \"" + FileName + "\". " + reason);
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw EWriteError();
+  }
+  // The rename itself reaches the disk with the folder.
+  const std::string folder = std::filesystem::path(FileName).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 }  // namespace tessellon

@@ -90,4 +90,10 @@ private:
   int FHandle = -1;
 };
 
+// Replaces FileName with Size bytes of Data in one step: a temporary file beside it (O_EXCL),
+// written, flushed to disk and renamed over it, so a kill at any moment leaves the old file or the
+// new one. The new file keeps the old one's permission bits (Mode for a new file). A folder that
+// cannot be written raises EFOpenError naming the file and the reason; a failed write EWriteError.
+void SaveFileAtomically(const std::string& FileName, const void* Data, std::size_t Size, unsigned Mode = 0644);
+
 }  // namespace tessellon

@@ -57,7 +57,15 @@ void TBanner::Decode() {
   const auto Size = static_cast<std::size_t>(FData.Size());
   Bitmap32 Picture;
   switch (FTypeData) {
-    case TTypeData::tdJPG: Picture = LoadJpeg(Bytes, Size); break;
+    case TTypeData::tdJPG: {
+      // Only the size is kept: every byte is still decoded (a broken banner is refused), the
+      // pixels at an eighth at most.
+      const TImageSize size = ReadJpegSize(Bytes, Size);
+      LoadJpeg(Bytes, Size, 64);
+      FWidth = size.Width;
+      FHeight = size.Height;
+      return;
+    }
     case TTypeData::tdBMP: Picture = LoadBmp(Bytes, Size); break;
     default: return;
   }

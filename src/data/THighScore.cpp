@@ -1,8 +1,13 @@
 #include "data/THighScore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/uVnStreamFunc.h"
 
@@ -76,13 +81,32 @@ bool THighScore::IsHighScore(std::int32_t Level, std::int32_t Time, std::int32_t
 }
 
 void THighScore::SaveToFile(const std::string& FileName) {
-  TFileStream file(FileName, TFileMode::fmCreate);
-  SaveToStream(&file);
+  TMemoryStream out;
+  SaveToStream(&out);
+  SaveFileAtomically(FileName, out.Memory(), static_cast<std::size_t>(out.Size()));
 }
 
 void THighScore::LoadFromFile(const std::string& FileName) {
   TFileStream file(FileName, TFileMode::fmOpenRead);
+  // The table is small: a huge file is not read, whatever it holds.
+  if (file.Size() > kMaxFileSize)
+    throw EHighScoreError("The high-score file \"" + FileName + "\" is too large to be a high-score table.");
   LoadFromStream(&file);
+}
+
+bool THighScore::IsForeignFile(const std::string& FileName) {
+  struct stat st {};
+  if (::lstat(FileName.c_str(), &st) != 0) return errno != ENOENT;
+  if (!S_ISREG(st.st_mode)) return true;
+  // An empty file holds nothing to lose (a save cut short before saves were atomic).
+  if (st.st_size == 0) return false;
+  if (st.st_size > kMaxFileSize) return true;
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return true;
+  char magic[4] = {};
+  const ssize_t got = ::read(fd, magic, 4);
+  ::close(fd);
+  return got != 4 || std::memcmp(magic, kMagic, 4) != 0;
 }
 
 void THighScore::SaveToStream(TStream* Stream) {

@@ -53,9 +53,16 @@ public:
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
 
-  // Errors of creating, opening or writing the file propagate.
+  // A high-score file larger than this is not read.
+  static constexpr std::int64_t kMaxFileSize = 1 << 20;
+
+  // Errors of creating, opening or writing the file propagate. Saving replaces the file in one
+  // step (a temporary file renamed over it); loading refuses a file above kMaxFileSize.
   void SaveToFile(const std::string& FileName);
   void LoadFromFile(const std::string& FileName);
+  // True when FileName exists and is not a high-score table (no "HGSC", not a plain file, too
+  // large, unreadable): such a file is never written over. A missing or empty file is not foreign.
+  static bool IsForeignFile(const std::string& FileName);
   // A null stream does nothing. Writing goes through the memory image of the file.
   void SaveToStream(TStream* Stream);
   // Appends the whole stream to the memory image and reads the image from its start (so an image

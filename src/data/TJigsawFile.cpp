@@ -143,8 +143,9 @@ void TJigsawFile::SaveToFile(const std::string& FileName) {
   const bool keep = FKeepRecords;
   FKeepRecords = true;
   try {
-    TFileStream file(FileName, TFileMode::fmCreate);
-    SaveToStream(file);
+    TMemoryStream out;
+    SaveToStream(out);
+    SaveFileAtomically(FileName, out.Memory(), static_cast<std::size_t>(out.Size()));
   } catch (...) {
     FKeepRecords = keep;
     throw;

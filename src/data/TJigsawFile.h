@@ -116,7 +116,8 @@ public:
   // Writes version 6. Unless KeepRecords is set, Records are first made from the pieces given by
   // SetPieces (when there are none, Records are written as they are). Records must hold at least
   // Columns x Rows entries, else EJigsawFileError before anything is written; errors of creating
-  // or writing the file propagate unchanged.
+  // or writing the file propagate unchanged. The file is replaced in one step (SaveFileAtomically):
+  // a failed or killed save leaves the old file.
   void SaveToFile(const std::string& FileName);
   void SaveToStream(TStream& Stream);
 

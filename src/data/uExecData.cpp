@@ -244,7 +244,7 @@ void TJigsawProject2::MakePreview() {
                                   [](const auto& p) { return IsPuzzlePictureID(p->ID); });
   if (first == Pictures.end()) return;
   const TBMPData& picture = **first;
-  const Bitmap32 full = LoadJpeg(picture.Data.Memory(), static_cast<std::size_t>(picture.Data.Size()));
+  const Bitmap32 full = LoadJpeg(picture.Data.Memory(), static_cast<std::size_t>(picture.Data.Size()), 4096);
   double factor = 1;
   int w = full.Width();
   int h = full.Height();
@@ -458,7 +458,8 @@ void TJigsawProject2::FixUp() {
     EdgeLists.clear();
     for (const auto& p : Pictures) {
       if (!IsPuzzlePictureID(p->ID)) continue;
-      LoadJpeg(p->Data.Memory(), static_cast<std::size_t>(p->Data.Size()));  // undecodable: image error
+      // Undecodable: image error. Every byte is decoded, the pixels at an eighth at most.
+      LoadJpeg(p->Data.Memory(), static_cast<std::size_t>(p->Data.Size()), 64);
       EdgeLists.push_back(TEdgeList{p->ID, std::vector<std::uint8_t>(9 * 4, 0)});
     }
   }

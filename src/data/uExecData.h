@@ -238,6 +238,10 @@ std::int32_t RoundHalfEven(double Value);
 
 class TJigsawProject2 : public TVnCustomJigsawProject {
 public:
+  // The largest inflated body read: with the records copied out of it, a project needs up to
+  // twice this, and 1 GB is the stated bound.
+  static constexpr std::int64_t kMaxContentsSize = std::int64_t(512) << 20;
+
   TJigsawProject2();
   ~TJigsawProject2() override;
 
@@ -350,6 +354,15 @@ public:
   // (nothing happens for an empty collection). Bitmap data that does not decode raises EImageError.
   void ApplyExtraImages(const TExtJigsawImages& Images);
 
+  // Where each record of the inflated body lies, as LoadFromStream reads it (which it does): for
+  // the mutation sweep, which changes one record at a time.
+  struct TRecordSpan {
+    std::uint16_t Tag = 0;
+    std::int64_t Offset = 0;  // of the tag, from the start of the inflated body
+    std::int64_t Size = 0;    // tag, length and contents
+  };
+  std::vector<TRecordSpan> ListRecords(TStream* Source);
+
   // Fresh identifiers (random, non-zero, unique within their list).
   std::int32_t FreshPictureID(int Kind) const;
   std::int32_t FreshMenuID() const;
@@ -373,6 +386,7 @@ private:
   std::int32_t FWallpaperCount = 0;
   std::int32_t FPuzzlePictureCount = 0;
   bool FStartIndexesGiven = false;
+  std::vector<TRecordSpan>* FRecordSpans = nullptr;
 };
 
 }  // namespace tessellon

@@ -316,20 +316,27 @@ void TJigsawProject2::LoadFromStream(TStream* Source) {
     std::int32_t n;
     std::memcpy(&n, head + 4, 4);
     TMemoryStream preview(ReadBytes(*Source, n));
-    for (;;) {
-      const std::uint16_t tag = F().ReadWord(preview);
-      if (tag == tagPreviewEnd) break;
-      const std::int32_t l = F().ReadInteger(preview);
-      if (tag == tagPreviewPicture) {
-        PreviewColumns = F().ReadInteger(preview);
-        PreviewRows = F().ReadInteger(preview);
-        const std::int32_t size = F().ReadInteger(preview);
-        const std::vector<std::uint8_t> bmp = ReadBytes(preview, size);
-        PreviewPicture = bmp.empty() ? Bitmap32() : LoadBmp(bmp.data(), bmp.size());
-        ReadTrailingSkip(preview);
-      } else {
-        Skip(preview, l);
+    // The preview is a thumbnail for file choosers: a damaged one is dropped, the game is read.
+    try {
+      for (;;) {
+        const std::uint16_t tag = F().ReadWord(preview);
+        if (tag == tagPreviewEnd) break;
+        const std::int32_t l = F().ReadInteger(preview);
+        if (tag == tagPreviewPicture) {
+          PreviewColumns = F().ReadInteger(preview);
+          PreviewRows = F().ReadInteger(preview);
+          const std::int32_t size = F().ReadInteger(preview);
+          const std::vector<std::uint8_t> bmp = ReadBytes(preview, size);
+          PreviewPicture = bmp.empty() ? Bitmap32() : LoadBmp(bmp.data(), bmp.size());
+          ReadTrailingSkip(preview);
+        } else {
+          Skip(preview, l);
+        }
       }
+    } catch (const EVnError&) {
+      PreviewPicture = Bitmap32();
+      PreviewColumns = 0;
+      PreviewRows = 0;
     }
   } else {
     Source->SetPosition(start);
@@ -340,12 +347,18 @@ void TJigsawProject2::LoadFromStream(TStream* Source) {
   ClearLists();
   FStartIndexesGiven = false;
   TMemoryStream body;
-  F().DecompressStream(packed, body);
+  bool tooLarge = false;
+  F().DecompressStream(packed, body, kMaxContentsSize, &tooLarge);
   packed.Clear();
+  // Its records are copied out of the body: the project needs about twice its contents.
+  if (tooLarge)
+    throw EExecDataError("The project is too large: its contents would need more than 1 GB of memory.");
   if (F().ReadInteger(body) != kBodyHeader) throw EExecDataError("Stream data contains invalid project format.");
   for (;;) {
+    const std::int64_t at = body.Position();
     const std::uint16_t tag = F().ReadWord(body);
     ReadRecord(tag, body);
+    if (FRecordSpans) FRecordSpans->push_back({tag, at, body.Position() - at});
     if (tag == tagEnd) break;
   }
 
@@ -358,6 +371,19 @@ void TJigsawProject2::LoadFromStream(TStream* Source) {
     SkinIndex = 0;
   }
   FixUp();
+}
+
+std::vector<TJigsawProject2::TRecordSpan> TJigsawProject2::ListRecords(TStream* Source) {
+  std::vector<TRecordSpan> spans;
+  FRecordSpans = &spans;
+  try {
+    LoadFromStream(Source);
+  } catch (...) {
+    FRecordSpans = nullptr;
+    throw;
+  }
+  FRecordSpans = nullptr;
+  return spans;
 }
 
 void TJigsawProject2::ReadRecord(std::uint16_t Tag, TStream& S) {

@@ -121,40 +121,69 @@ bool TVnStreamFunc::CompressStream(const TMemoryStream& Source, TMemoryStream& D
   }
 }
 
-bool TVnStreamFunc::DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest,
-                                     std::int64_t MaxSize) const {
+namespace {
+
+// Inflates Source; with Out, into it (reserved to Reserve). The inflated size, or -1 for a failed
+// inflation, -2 for one beyond MaxSize.
+std::int64_t Inflate(const TMemoryStream& Source, std::vector<std::uint8_t>* Out, std::int64_t MaxSize) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return -1;
+  zs.next_in = const_cast<Bytef*>(Source.Memory());
+  zs.avail_in = static_cast<uInt>(Source.Size());
+  std::int64_t total = 0;
+  std::int64_t result = 0;
+  std::uint8_t chunk[65536];
+  int rc = Z_OK;
+  do {
+    zs.next_out = chunk;
+    zs.avail_out = sizeof(chunk);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      result = -1;
+      break;
+    }
+    const std::size_t produced = sizeof(chunk) - zs.avail_out;
+    if (total + static_cast<std::int64_t>(produced) > MaxSize) {
+      result = -2;
+      break;
+    }
+    total += static_cast<std::int64_t>(produced);
+    if (Out) Out->insert(Out->end(), chunk, chunk + produced);
+    // Input exhausted before the end of the zlib stream: truncated data.
+    if (rc == Z_OK && zs.avail_in == 0 && produced == 0) {
+      result = -1;
+      break;
+    }
+  } while (rc != Z_STREAM_END);
+  inflateEnd(&zs);
+  return result < 0 ? result : total;
+}
+
+// Up to this size the output grows as it comes; above it the size is measured first, so a large
+// result takes its own size in memory and not the twice of a growing buffer.
+constexpr std::int64_t kGrowingInflateSize = std::int64_t(64) << 20;
+
+}  // namespace
+
+bool TVnStreamFunc::DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest, std::int64_t MaxSize,
+                                     bool* TooLarge) const {
   Dest.Clear();
+  if (TooLarge) *TooLarge = false;
   try {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
     std::vector<std::uint8_t> out;
-    zs.next_in = const_cast<Bytef*>(Source.Memory());
-    zs.avail_in = static_cast<uInt>(Source.Size());
-    int rc = Z_OK;
-    std::uint8_t chunk[65536];
-    bool ok = true;
-    do {
-      zs.next_out = chunk;
-      zs.avail_out = sizeof(chunk);
-      rc = inflate(&zs, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END) {
-        ok = false;
-        break;
+    std::int64_t size = Inflate(Source, &out, std::min(MaxSize, kGrowingInflateSize));
+    if (size == -2 && MaxSize > kGrowingInflateSize) {
+      out = {};
+      size = Inflate(Source, nullptr, MaxSize);
+      if (size >= 0) {
+        out.reserve(static_cast<std::size_t>(size));
+        size = Inflate(Source, &out, MaxSize);
       }
-      const std::size_t produced = sizeof(chunk) - zs.avail_out;
-      if (static_cast<std::int64_t>(out.size() + produced) > MaxSize) {
-        ok = false;
-        break;
-      }
-      out.insert(out.end(), chunk, chunk + produced);
-      // Input exhausted before the end of the zlib stream: truncated data.
-      if (rc == Z_OK && zs.avail_in == 0 && produced == 0) {
-        ok = false;
-        break;
-      }
-    } while (rc != Z_STREAM_END);
-    inflateEnd(&zs);
-    if (!ok) return false;
+    }
+    if (size < 0) {
+      if (TooLarge) *TooLarge = size == -2;
+      return false;
+    }
     Dest.Bytes() = std::move(out);
     Dest.SetPosition(0);
     return true;

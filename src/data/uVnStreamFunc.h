@@ -35,8 +35,9 @@ public:
   // Never raise: a failure leaves Dest empty. The result tells success, for callers that must
   // tell a failed inflation from data that inflates to nothing.
   bool CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) const;
-  bool DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest,
-                        std::int64_t MaxSize = kMaxInflatedSize) const;
+  // A result beyond MaxSize fails (TooLarge, when given, tells so) without being held.
+  bool DecompressStream(const TMemoryStream& Source, TMemoryStream& Dest, std::int64_t MaxSize = kMaxInflatedSize,
+                        bool* TooLarge = nullptr) const;
 
   std::string EncodeBase64(TStream& Source) const;
   // False on an invalid character (bytes decoded before it stay in Dest).

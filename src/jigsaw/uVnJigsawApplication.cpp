@@ -125,7 +125,10 @@ void TVnCustomJigsawApplication::NewGame() {
   if (SavedGame) {
     FRestoring = true;
     DifficultyIndex = SavedGame->Difficulty;
-    FGameTime = SavedGame->GameTime;
+    // A saved clock is taken as far as it makes sense: a count-down with time left (never more
+    // than the limit), a count-up from zero; either way short of the clock's end.
+    if (!FTimeLimited) FGameTime = std::clamp(SavedGame->GameTime, 0, kMaxGameTime);
+    else if (FTimeLimit > 0) FGameTime = std::clamp(SavedGame->GameTime, 1, FTimeLimit);
   }
   FWorkspace->SetSize(ClientWidth(), ClientHeight());
   CreatePieces();
@@ -470,7 +473,12 @@ void TVnCustomJigsawApplication::CloseGame() {
 }
 
 void TVnCustomJigsawApplication::OnSecond() {
-  FGameTime += FTimeLimited ? -1 : 1;
+  // The clock stops at its ends rather than overflow.
+  if (FTimeLimited) {
+    if (FGameTime > -kMaxGameTime) --FGameTime;
+  } else if (FGameTime < kMaxGameTime) {
+    ++FGameTime;
+  }
   if (!FBoard || FBoard->LayerState() != kLayerRunning) return;
   if (OnTick) OnTick(this);
   if (FGameTime != 0) return;

@@ -4,6 +4,7 @@
 // reports progress, every second, a win, a loss and when the toolbar should appear or hide.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,10 @@ public:
   bool Restoring() const { return FRestoring; }
   bool NoRotation() const { return FNoRotation; }
   bool TimeLimited() const { return FTimeLimited; }
+  // The larger side a game's picture is decoded at, at most (a larger JPEG is decoded scaled).
+  static constexpr int kMaxPictureSide = 4096;
+  // The clock stops at this many seconds (either way) rather than overflow.
+  static constexpr std::int32_t kMaxGameTime = 0x3FFFFFFF;
   // The clock: seconds played, or in a time-limited game the seconds left.
   std::int32_t GameTime() const { return FGameTime; }
   void SetGameTime(std::int32_t Value) { FGameTime = Value; }
@@ -92,7 +97,8 @@ public:
   // records and the win shows.
   std::int32_t TimeTaken() const {
     if (!FTimeLimited) return FGameTime;
-    return std::max<std::int32_t>(0, FTimeLimit - FGameTime);
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{FTimeLimit} - FGameTime, 0, std::numeric_limits<std::int32_t>::max()));
   }
   bool ShowPicture() const { return FShowPicture; }
   void SetShowPicture(bool Value) { FShowPicture = Value; }

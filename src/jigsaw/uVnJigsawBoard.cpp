@@ -14,13 +14,15 @@ namespace tessellon {
 namespace {
 
 // Source-over of W x H pixels at (X, Y), clipped to Dst.
-void BlendPixels(Bitmap32& Dst, int X, int Y, const TColor32* Src, int W, int H, std::uint8_t Master) {
-  const int x0 = std::max(0, -X), x1 = std::min(W, Dst.Width() - X);
-  const int y0 = std::max(0, -Y), y1 = std::min(H, Dst.Height() - Y);
+// Positions are taken wide: a piece far off the board must not overflow the clipping.
+void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* Src, int W, int H,
+                 std::uint8_t Master) {
+  const std::int64_t x0 = std::max<std::int64_t>(0, -X), x1 = std::min<std::int64_t>(W, Dst.Width() - X);
+  const std::int64_t y0 = std::max<std::int64_t>(0, -Y), y1 = std::min<std::int64_t>(H, Dst.Height() - Y);
   if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; ++y)
-    BlendLine(Src + static_cast<std::size_t>(y) * W + x0, Dst.ScanLine(Y + y) + X + x0,
-              static_cast<std::size_t>(x1 - x0), Master);
+  for (std::int64_t y = y0; y < y1; ++y)
+    BlendLine(Src + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x0,
+              Dst.ScanLine(static_cast<int>(Y + y)) + (X + x0), static_cast<std::size_t>(x1 - x0), Master);
 }
 
 TShiftState ToShiftState(std::uint8_t Shift) {
@@ -250,7 +252,7 @@ void TVnCustomJigsawBoard::EnsureShadow(TPiece& P) {
 void TVnCustomJigsawBoard::DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, std::uint8_t Master) {
   const TColor32* px = UnpackSprite(P, P.Rotation);
   if (!px) return;
-  BlendPixels(Dst, Origin.X + P.X, Origin.Y + P.Y, px, P.RotatedWidth(P.Rotation), P.RotatedHeight(P.Rotation),
+  BlendPixels(Dst, std::int64_t{Origin.X} + P.X, std::int64_t{Origin.Y} + P.Y, px, P.RotatedWidth(P.Rotation), P.RotatedHeight(P.Rotation),
               Master);
 }
 
@@ -309,7 +311,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
         const auto& shadow = p->Shadows[p->Rotation & 3];
         const int w = p->RotatedWidth(p->Rotation), h = p->RotatedHeight(p->Rotation);
         if (static_cast<std::size_t>(w) * h <= shadow.size())
-          BlendPixels(*buffer, Origin.X + p->X + 4, Origin.Y + p->Y + 4, shadow.data(), w, h, 255);
+          BlendPixels(*buffer, std::int64_t{Origin.X} + p->X + 4, std::int64_t{Origin.Y} + p->Y + 4, shadow.data(), w, h, 255);
       }
       for (int i = n - 1; i >= 0; --i) {
         TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);

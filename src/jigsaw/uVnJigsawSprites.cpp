@@ -200,6 +200,10 @@ std::unique_ptr<TPiece> MakeGamePiece(const TVnJigsawPieceCollection& Collection
   auto piece = std::make_unique<TPiece>();
   if (Saved) {
     piece->FromRecord(*Saved);
+    // A saved game may come from anywhere: a position far beyond any screen is brought near it,
+    // so sums of positions and offsets stay well inside int.
+    constexpr std::int32_t kFar = 1 << 20;
+    for (std::int32_t* v : {&piece->X, &piece->Y, &piece->StartX, &piece->StartY}) *v = std::clamp(*v, -kFar, kFar);
   } else {
     auto& random = StandardFunc();
     const int rotation = NoRotation ? 0 : random.RandomInt(4);

@@ -18,6 +18,8 @@
 #include <malloc.h>
 #endif
 
+#include "core/Streams.h"
+
 namespace tessellon {
 
 namespace fs = std::filesystem;
@@ -230,29 +232,14 @@ TReadResult ReadWholeFile(const std::string& FileName, std::string& Text) {
   return TReadResult::rrRead;
 }
 
-bool WriteAll(int Fd, const std::string& Text) {
-  std::size_t done = 0;
-  while (done < Text.size()) {
-    const ssize_t put = ::write(Fd, Text.data() + done, Text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // Replaces FileName with Text in one step, so a crash never leaves half a file.
 bool WriteFileAtomically(const std::string& FileName, const std::string& Text) {
-  std::string temp = FileName + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, Text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), FileName.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  try {
+    SaveFileAtomically(FileName, Text.data(), Text.size(), 0600);
+    return true;
+  } catch (const EVnError&) {
+    return false;
+  }
 }
 
 std::string SectionName(const std::string& Key) { return "Software\\" + Key; }

@@ -1,10 +1,17 @@
 #include "services/uVnTemporaryFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include "core/Dialogs.h"
 #include "core/Errors.h"
@@ -76,19 +83,62 @@ std::string TVnTemporaryFiles::SystemTempFolder() {
   return "/tmp";
 }
 
+std::string TVnTemporaryFiles::BaseFolder() const {
+  if (FConfig) {
+    const std::string configured = FConfig->ReadString("TemporaryFolder", "");
+    if (!configured.empty()) return configured;
+  }
+  return SystemTempFolder();
+}
+
+std::string TVnTemporaryFiles::PrivateFolder(const std::string& Base) {
+  std::string folder = Base;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += "/tessellon-" + std::to_string(::getuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw EVnError("Cannot create the folder " + folder + ": " + std::strerror(errno));
+  // Someone else's folder, or a link planted in its place, is not ours to write into.
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    throw EVnError("The folder " + folder + " is not this user's own");
+  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    throw EVnError("Cannot make the folder " + folder + " private");
+  RemoveStaleFiles(folder);
+  return folder;
+}
+
+void TVnTemporaryFiles::RemoveStaleFiles(const std::string& Folder) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!done.insert(Folder).second) return;
+  }
+  DIR* dir = ::opendir(Folder.c_str());
+  if (!dir) return;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(dir)) {
+    // Ours are "<pid>_<number>.<ext>": only those of a process that has gone are removed.
+    const std::string name = entry->d_name;
+    const std::size_t cut = name.find('_');
+    if (cut == std::string::npos || cut == 0 || cut > 10) continue;
+    if (name.find_first_not_of("0123456789") != cut) continue;
+    const long pid = std::strtol(name.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == self) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 std::string TVnTemporaryFiles::MakeTempName(const std::string& Extension) {
   std::string extension = Extension;
   if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
   const std::string ending = (!extension.empty() && extension[0] == '.') ? extension : "." + extension;
+  const std::string folder = PrivateFolder(BaseFolder()) + "/" + std::to_string(::getpid()) + "_";
   for (int tries = 0; tries < kMaxNameTries; ++tries) {
-    std::string folder = SystemTempFolder();
-    if (FConfig) {
-      const std::string configured = FConfig->ReadString("TemporaryFolder", "");
-      if (!configured.empty()) folder = configured;
-    }
-    if (folder.back() != '/') folder += '/';
-    const int number = std::uniform_int_distribution<int>(0, 65534)(FRandom);
-    std::string name = folder + "0_" + std::to_string(number) + ending;
+    const std::uint32_t number = FRandom();
+    std::string name = folder + std::to_string(number) + ending;
     if (!Exists(name)) return name;
   }
   throw EVnError("No free temporary file name");
@@ -96,16 +146,32 @@ std::string TVnTemporaryFiles::MakeTempName(const std::string& Extension) {
 
 std::string TVnTemporaryFiles::CreateTempFile(const std::string& Extension, const void* Bytes, std::size_t Count) {
   std::string name;
-  bool created = false;
+  int fd = -1;
   try {
-    name = MakeTempName(Extension);
-    {
-      TFileStream file(name, TFileMode::fmCreate);
-      created = true;
-      if (Count > 0) file.WriteBuffer(Bytes, static_cast<std::int64_t>(Count));
+    // O_EXCL and O_NOFOLLOW: the name is ours only if this call made the file.
+    for (int tries = 0; fd < 0; ++tries) {
+      name = MakeTempName(Extension);
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && (errno != EEXIST || tries > 100)) throw EVnError(std::strerror(errno));
     }
+    const auto* p = static_cast<const std::uint8_t*>(Bytes);
+    std::size_t done = 0;
+    while (done < Count) {
+      const ssize_t put = ::write(fd, p + done, Count - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw EVnError(std::strerror(errno));
+      done += static_cast<std::size_t>(put);
+    }
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw EVnError(std::strerror(errno));
+    }
+    fd = -1;
   } catch (const std::exception&) {
-    if (created) ::unlink(name.c_str());  // half a file is of no use to anyone
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(name.c_str());  // half a file is of no use to anyone
+    }
     MessageDlg("Error creating temporary file", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     return "";
   }

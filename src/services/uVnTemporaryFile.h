@@ -31,13 +31,20 @@ public:
   // With a Config: the lists into its values "DeleteList" and "DeleteFolder".
   void SaveLists();
 
-  // An unused name "<folder>/0_<0..65534>.<ext>" in the temporary folder (or the Config's
-  // "TemporaryFolder"); ".wav" and "wav" give the same ending. Throws EVnError when no free
-  // name turns up.
+  // An unused name "<private>/<pid>_<random>.<ext>", where <private> is PrivateFolder of the
+  // temporary folder (or of the Config's "TemporaryFolder"); ".wav" and "wav" give the same
+  // ending. Throws EVnError when the folder cannot be had or no free name turns up.
   std::string MakeTempName(const std::string& Extension);
-  // Writes Count bytes into a new temporary file, lists it for deletion and returns its name.
-  // On failure shows "Error creating temporary file" and returns "".
+  // Writes Count bytes into a new temporary file (made with O_EXCL and O_NOFOLLOW, mode 0600),
+  // lists it for deletion and returns its name. On failure shows "Error creating temporary file"
+  // and returns "".
   std::string CreateTempFile(const std::string& Extension, const void* Bytes, std::size_t Count);
+  // "<Base>/tessellon-<uid>", made with mode 0700 when missing; refused (EVnError) when it is not
+  // a folder this user owns. The first time in a process, files in it left by processes that
+  // have ended are removed.
+  static std::string PrivateFolder(const std::string& Base);
+  // Removes "<pid>_*" files of Folder whose process no longer runs (once per folder and process).
+  static void RemoveStaleFiles(const std::string& Folder);
   // Deletes the listed files and (empty) folders; what cannot be deleted stays listed.
   void CleanUp();
 
@@ -51,6 +58,8 @@ public:
   static std::vector<std::string> FromCommaText(const std::string& Text);
 
 private:
+  std::string BaseFolder() const;
+
   std::vector<std::string> FDeleteList;
   std::vector<std::string> FFolderList;
   TVnCustomConfig* FConfig = nullptr;

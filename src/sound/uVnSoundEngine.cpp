@@ -19,15 +19,22 @@ TVnSoundEventItem::~TVnSoundEventItem() { Release(); }
 
 void TVnSoundEventItem::LoadData(TStream& Stream) {
   if (FSoundFormat == TVnSoundFormat::vnsfUnknown) GuardFailed("Unknown media format", 175);
+  // New bytes are never written into a source another event still plays.
+  if (FSource.use_count() > 1) FSource = std::make_shared<TVnSoundSource>();
+  TMemoryStream& data = FSource->Data;
   Stream.SetPosition(0);
-  FData.Clear();
-  FData.CopyFrom(Stream, Stream.Size());
-  FData.SetPosition(0);
+  data.Clear();
+  data.CopyFrom(Stream, Stream.Size());
+  data.SetPosition(0);
+  FSource->Origin = &Stream;
+  if (!FSource->FileName.empty()) {
+    FSource->TempFiles.CleanUp();
+    FSource->FileName.clear();
+  }
 }
 
 void TVnSoundEventItem::Prepare() {
   if (FPrepared) return;
-  FData.SetPosition(0);
   TSoundFormat format;
   const char* extension;
   switch (FSoundFormat) {
@@ -55,7 +62,11 @@ void TVnSoundEventItem::Prepare() {
     FPlayer->SetParent(FCollection ? FCollection->OwnerControl() : nullptr);
   }
   FPlayer->SetSoundFormat(format);
-  const std::string name = FTempFiles.CreateTempFile(extension, FData.Memory(), FData.Bytes().size());
+  TVnSoundSource& source = *FSource;
+  source.Data.SetPosition(0);
+  if (source.FileName.empty())
+    source.FileName = source.TempFiles.CreateTempFile(extension, source.Data.Memory(), source.Data.Bytes().size());
+  const std::string name = source.FileName;
   FPlayer->SetFilename(name);
   FPlayer->Open();
   FPrepared = true;
@@ -89,7 +100,11 @@ void TVnSoundEventItem::Release() {
     FPlayer->Close();
     FPlayer.reset();
   }
-  FTempFiles.CleanUp();
+  // The file goes with the last event that plays it.
+  if (FSource.use_count() == 1) {
+    FSource->TempFiles.CleanUp();
+    FSource->FileName.clear();
+  }
 }
 
 template <class Fn>
@@ -104,6 +119,16 @@ void TVnSoundEventCollection::Add(int ID, TStream& Stream, TVnSoundFormat Format
   TVnSoundEventItem& item = *FItems.back();
   item.SetEventID(static_cast<std::uint16_t>(ID));
   item.SetSoundFormat(Format);
+  // The same bytes from the same stream: the project's one sound in several roles.
+  const auto* memory = dynamic_cast<const TMemoryStream*>(&Stream);
+  for (std::size_t i = 0; memory && Format != TVnSoundFormat::vnsfUnknown && i + 1 < FItems.size(); ++i) {
+    TVnSoundEventItem& other = *FItems[i];
+    const TMemoryStream& data = other.Source()->Data;
+    if (other.Source()->Origin == &Stream && other.SoundFormat() == Format && data.Bytes() == memory->Bytes()) {
+      item.ShareSource(other.Source());
+      return;
+    }
+  }
   item.LoadData(Stream);
 }
 

@@ -30,6 +30,17 @@ constexpr int kAllEvents = -1;
 
 class TVnSoundEventCollection;
 
+// One sound's bytes and the temporary file they are played from, shared by every event that
+// plays the same sound: a sound is held and written once whatever the number of its roles.
+struct TVnSoundSource {
+  TMemoryStream Data;
+  // Written by the first event prepared; empty until then.
+  std::string FileName;
+  TVnTemporaryFiles TempFiles;
+  // The stream the bytes were copied from, to find them again (not owned; only compared).
+  const TStream* Origin = nullptr;
+};
+
 class TVnSoundEventItem {
 public:
   explicit TVnSoundEventItem(TVnSoundEventCollection* Collection);
@@ -44,10 +55,13 @@ public:
   void SetSoundFormat(TVnSoundFormat Value) { FSoundFormat = Value; }
 
   TVnMediaPlayer* Player() const { return FPlayer.get(); }
-  TMemoryStream& Data() { return FData; }
+  TMemoryStream& Data() { return FSource->Data; }
   bool Prepared() const { return FPrepared; }
   bool Looping() const { return FLooping; }
-  TVnTemporaryFiles& TempFiles() { return FTempFiles; }
+  TVnTemporaryFiles& TempFiles() { return FSource->TempFiles; }
+  const std::shared_ptr<TVnSoundSource>& Source() const { return FSource; }
+  // Plays the bytes of Source (already loaded) instead of a copy of its own.
+  void ShareSource(std::shared_ptr<TVnSoundSource> Source) { FSource = std::move(Source); }
   TVnSoundEventCollection* Collection() const { return FCollection; }
 
   // Copies the whole stream. Throws ESoundEngineError for an unknown format.
@@ -68,10 +82,9 @@ private:
   std::uint16_t FEventID = 0;
   TVnSoundFormat FSoundFormat = TVnSoundFormat::vnsfUnknown;
   std::unique_ptr<TVnMediaPlayer> FPlayer;
-  TMemoryStream FData;
+  std::shared_ptr<TVnSoundSource> FSource = std::make_shared<TVnSoundSource>();
   bool FPrepared = false;
   bool FLooping = false;
-  TVnTemporaryFiles FTempFiles;
 };
 
 class TVnSoundEventCollection {
@@ -93,7 +106,8 @@ public:
   void Clear() { FItems.clear(); }
 
   // Nothing when an event with ID exists (ID kAllEvents: when any exists). The item is added
-  // before its data is loaded, so an unknown format leaves a silent item and throws.
+  // before its data is loaded, so an unknown format leaves a silent item and throws. An item
+  // added from the same stream as an earlier one shares that one's bytes and temporary file.
   void Add(int ID, TStream& Stream, TVnSoundFormat Format);
   // The last item with EventID ID (kAllEvents: the last item), or null.
   TVnSoundEventItem* FindByID(int ID) const;

@@ -66,7 +66,7 @@ protected:
   }
 };
 
-TEST_F(MainGameTest, PuzzleSolvedWithTheMouseIsScoredAndTheScoreFileWrittenOnClose) {
+TEST_F(MainGameTest, PuzzleSolvedWithTheMouseIsScoredAndTheScoreFileWritten) {
   auto project = MakeProject(1);
   TfrmMain& w = Open(SaveProject(*project));
   ASSERT_FALSE(HasFatalFailure());
@@ -100,8 +100,9 @@ TEST_F(MainGameTest, PuzzleSolvedWithTheMouseIsScoredAndTheScoreFileWrittenOnClo
   EXPECT_GE(entry.Time, 65);
   EXPECT_LE(entry.Time, 67);
 
+  // The score is written when it is entered, not only at the end.
   const std::string scores = FHomePath + "/Documents/JigsawHighScore.dat";
-  EXPECT_FALSE(std::filesystem::exists(scores));
+  EXPECT_TRUE(std::filesystem::exists(scores));
   w.close();
   PumpEvents(50);
   ASSERT_TRUE(std::filesystem::exists(scores));
@@ -425,7 +426,8 @@ TEST_F(MainGameTest, HighScoreFileStaysInTheDocumentsFolder) {
     std::string Expected;
   } cases[] = {
       {"TessellonHighScore.dat", docs + "TessellonHighScore.dat"},
-      {"../../.profile", docs + ".profile"},
+      {"../../.profile", ""},
+      {".bashrc", ""},
       {"/etc/scores.dat", docs + "scores.dat"},
       {"old\\windows\\scores.dat", docs + "scores.dat"},
       {"..", ""},

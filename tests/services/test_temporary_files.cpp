@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "ServicesTestSupport.h"
 #include "core/Dialogs.h"
+#include "core/Errors.h"
 #include "services/uVnConfig.h"
 #include "services/uVnTemporaryFile.h"
 
@@ -73,11 +75,11 @@ TEST_F(TemporaryFilesTest, NamesAreFreshAndEndInTheExtension) {
     const std::string name = temp.MakeTempName(extension);
     EXPECT_TRUE(EndsWith(name, ending)) << extension << " -> " << name;
     EXPECT_FALSE(EndsWith(name, std::string(".") + ending)) << extension << " -> " << name;
-    ASSERT_EQ(name.rfind(Dir.Path() + "/0_", 0), 0u) << name;
-    const std::string number = name.substr(Dir.Path().size() + 3, name.size() - Dir.Path().size() - 3 - std::strlen(ending));
+    const std::string prefix = Dir.Path() + "/tessellon-" + std::to_string(::getuid()) + "/" + std::to_string(::getpid()) + "_";
+    ASSERT_EQ(name.rfind(prefix, 0), 0u) << name;
+    const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - std::strlen(ending));
     ASSERT_FALSE(number.empty()) << name;
     EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << name;
-    EXPECT_LE(std::stoi(number), 65534);
     EXPECT_FALSE(PathExists(name));
   }
 }
@@ -99,7 +101,7 @@ TEST_F(TemporaryFilesTest, TemporaryFolderComesFromTheEnvironmentOrTheConfigurat
   config.WriteString("TemporaryFolder", Dir / "mine/");
   TVnTemporaryFiles temp(&config);
   const std::string name = temp.MakeTempName("tmp");
-  EXPECT_EQ(name.rfind(Dir.Path() + "/mine/0_", 0), 0u) << name;
+  EXPECT_EQ(name.rfind(Dir.Path() + "/mine/tessellon-" + std::to_string(::getuid()) + "/", 0), 0u) << name;
 }
 
 TEST_F(TemporaryFilesTest, CreateTempFileWritesTheBytesAndListsTheName) {
@@ -201,6 +203,53 @@ TEST_F(TemporaryFilesTest, UndeletableLeftoversStayListedForTheNextRun) {
     EXPECT_EQ(temp.DeleteList(), (std::vector<std::string>{stuck}));
   }
   EXPECT_EQ(TVnTemporaryFiles::FromCommaText(config.ReadString("DeleteList", "")), (std::vector<std::string>{stuck}));
+}
+
+TEST_F(TemporaryFilesTest, FilesArePrivateAndNeverReachThroughALink) {
+  TVnTemporaryFiles temp;
+  const std::string name = temp.CreateTempFile("wav", "RIFF", 4);
+  ASSERT_FALSE(name.empty());
+  const std::string folder = std::filesystem::path(name).parent_path().string();
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A folder of ours left open to others is closed again.
+  ::chmod(folder.c_str(), 0777);
+  EXPECT_EQ(TVnTemporaryFiles::PrivateFolder(Dir.Path()), folder);
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A link planted where the folder belongs is not followed.
+  TTempDir other;
+  std::filesystem::create_directories(other / "target");
+  std::filesystem::create_directory_symlink(other / "target", other / ("tessellon-" + std::to_string(::getuid())));
+  EXPECT_THROW(TVnTemporaryFiles::PrivateFolder(other.Path()), EVnError);
+  EXPECT_TRUE(std::filesystem::is_empty(other / "target"));
+}
+
+TEST_F(TemporaryFilesTest, LeftoversOfEndedRunsGoAtTheNextStart) {
+  const std::string folder = Dir.Path() + "/tessellon-" + std::to_string(::getuid());
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  // A process that has ended: a child that is reaped.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  int status = 0;
+  ::waitpid(gone, &status, 0);
+  const std::string stale = folder + "/" + std::to_string(gone) + "_123.wav";
+  const std::string running = folder + "/" + std::to_string(::getppid()) + "_456.wav";
+  const std::string foreign = folder + "/notes.txt";
+  for (const std::string& f : {stale, running, foreign}) WriteFile(f, "x");
+
+  TVnTemporaryFiles temp;
+  ASSERT_FALSE(temp.CreateTempFile("wav", "w", 1).empty());
+  EXPECT_FALSE(PathExists(stale));
+  EXPECT_TRUE(PathExists(running));
+  EXPECT_TRUE(PathExists(foreign));
 }
 
 TEST(CommaTextTest, WritesAndReadsLists) {

@@ -216,6 +216,34 @@ TEST_F(SoundEngineTest, PrepareWritesOneFileWithTheFormatsExtension) {
   for (const auto& name : names) EXPECT_FALSE(Exists(name)) << name;
 }
 
+TEST_F(SoundEngineTest, ASoundInSeveralRolesIsHeldAndWrittenOnce) {
+  TMemoryStream music(Bytes("one sound for every role"));
+  for (int id : {1, 100, 107}) Sounds.Add(id, music, TVnSoundFormat::vnsfWAV);
+  Sounds.PrepareAll();
+  ASSERT_EQ(Sounds.Count(), 3);
+  const std::string name = Sounds.Items(0).Player()->Filename();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Sounds.Items(i).Source(), Sounds.Items(0).Source()) << i;
+    EXPECT_EQ(Sounds.Items(i).Player()->Filename(), name) << i;
+  }
+  EXPECT_EQ(Log.OpenedFiles, (std::vector<std::string>{name, name, name}));
+  EXPECT_EQ(testsupport::ReadText(name), "one sound for every role");
+  // Each role still plays on its own.
+  Sounds.Play(100, kLoopForever);
+  EXPECT_EQ(ModeOf(100), TMediaMode::mpPlaying);
+  EXPECT_NE(ModeOf(1), TMediaMode::mpPlaying);
+
+  // Other bytes from another stream are a sound of their own; the shared file goes with the last
+  // role that plays it.
+  TMemoryStream other(Bytes("another"));
+  Sounds.Add(2, other, TVnSoundFormat::vnsfWAV);
+  EXPECT_NE(Sounds.FindByID(2)->Source(), Sounds.Items(0).Source());
+  Sounds.Items(0).Release();
+  EXPECT_TRUE(Exists(name));
+  Sounds.Clear();
+  EXPECT_FALSE(Exists(name));
+}
+
 TEST_F(SoundEngineTest, PlayNeedsAnOwnerControl) {
   AddAndPrepare(100);
   Sounds.SetOwnerControl(nullptr);

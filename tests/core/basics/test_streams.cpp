@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/Streams.h"
@@ -116,4 +118,77 @@ TEST(Stream, CopyFromWholeSourceAndPart) {
   EXPECT_EQ(part.Bytes(), (std::vector<std::uint8_t>{2, 3}));
   src.SetPosition(4);
   EXPECT_THROW(part.CopyFrom(src, 2), EReadError);
+}
+
+// --- Replacing a file in one step ------------------------------------------------------------------
+
+namespace {
+std::string ReadWhole(const std::string& Name) {
+  TMemoryStream s;
+  s.LoadFromFile(Name);
+  return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+std::size_t EntriesIn(const std::string& Folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Folder)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(AtomicSave, ReplacesTheFileKeepsItsModeAndLeavesNothingBehind) {
+  const std::string folder = TempPath("atomic");
+  std::filesystem::create_directories(folder);
+  const std::string name = folder + "/game.jsw";
+  SaveFileAtomically(name, "first", 5);
+  EXPECT_EQ(ReadWhole(name), "first");
+  EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0644));
+  std::filesystem::permissions(name, std::filesystem::perms(0600));
+  SaveFileAtomically(name, "second!", 7);
+  EXPECT_EQ(ReadWhole(name), "second!");
+  EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0600));
+  EXPECT_EQ(EntriesIn(folder), 1u);
+
+  // A folder that cannot be written: a clear error, and the old file as it was.
+  std::filesystem::permissions(folder, std::filesystem::perms(0500));
+  if (::access(folder.c_str(), W_OK) != 0) {
+    try {
+      SaveFileAtomically(name, "third", 5);
+      ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWhole(name), "second!");
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms(0700));
+  EXPECT_THROW(SaveFileAtomically(folder + "/missing/x", "x", 1), EFOpenError);
+  EXPECT_EQ(EntriesIn(folder), 1u);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(AtomicSave, AKillAtAnyMomentLeavesTheOldFileOrTheNew) {
+  const std::string folder = TempPath("atomic_kill");
+  std::filesystem::create_directories(folder);
+  const std::string name = folder + "/scores.dat";
+  const std::string a(1 << 20, 'a'), b(1 << 19, 'b');
+  SaveFileAtomically(name, a.data(), a.size());
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) {
+        const std::string& text = i % 2 ? a : b;
+        SaveFileAtomically(name, text.data(), text.size());
+      }
+    }
+    ::usleep(static_cast<useconds_t>(2000 + round * 1700));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string now = ReadWhole(name);
+    EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+  std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstdio>
 
@@ -84,6 +86,22 @@ TEST(Jpeg, EncodeDecodeStaysClose) {
   EXPECT_LT(E.Mean, 3.0);
   EXPECT_LE(E.Max, 24);
   EXPECT_EQ(ReadJpegSize(S.Memory(), std::size_t(S.Size())), (TImageSize{64, 48}));
+}
+
+TEST(Jpeg, APictureLargerThanItsUseIsDecodedScaledDown) {
+  const Bitmap32 Src = SmoothPicture(200, 90);
+  const Bytes File = EncodeJpeg(Src, 90);
+  const struct {
+    int MaxSide, W, H;
+  } Cases[] = {{0, 200, 90}, {200, 200, 90}, {199, 100, 45}, {100, 100, 45}, {60, 50, 23}, {10, 25, 12}};
+  for (const auto& C : Cases) {
+    const Bitmap32 Got = LoadJpeg(File.data(), File.size(), C.MaxSide);
+    EXPECT_EQ(Got.Width(), C.W) << C.MaxSide;
+    EXPECT_EQ(Got.Height(), C.H) << C.MaxSide;
+  }
+  // The half-size picture is the picture, smaller.
+  const Bitmap32 Half = LoadJpeg(File.data(), File.size(), 100);
+  EXPECT_LE(std::abs(int(Half.Pixel(50, 20) & 0xFF) - int(Src.Pixel(100, 40) & 0xFF)), 12);
 }
 
 TEST(Jpeg, DefaultQualityIs75AndQualityChangesSize) {

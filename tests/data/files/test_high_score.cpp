@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "data/THighScore.h"
@@ -252,6 +254,54 @@ TEST(HighScore, FilesRoundTrip) {
   EXPECT_EQ(back.Entry(0, 0), E("", 0, 0));
   EXPECT_THROW(back.LoadFromFile(dir / "missing.dat"), EFOpenError);
   EXPECT_THROW(h.SaveToFile(dir / "no/folder.dat"), EFOpenError);
+}
+
+TEST(HighScore, OnlyATableOrNothingIsEverWrittenOver) {
+  testsupport::TTempDir dir;
+  THighScore h;
+  h.Add(E("Ada", 61, 3));
+  const std::string table = dir / "table.dat";
+  h.SaveToFile(table);
+  const std::string big = dir / "big.dat";
+  {
+    Bytes header = SaveBytes(h);
+    header.resize(THighScore::kMaxFileSize + 1, 0);
+    testsupport::WriteBytes(big, header);
+  }
+  testsupport::WriteBytes(dir / "notes.txt", Bytes{'n', 'o', 't', 'e', 's'});
+  testsupport::WriteBytes(dir / "empty.dat", Bytes{});
+  testsupport::WriteBytes(dir / "hg.dat", Bytes{'H', 'G'});
+  std::filesystem::create_directories(dir / "folder");
+  std::filesystem::create_symlink(table, dir / "link.dat");
+  const std::pair<std::string, bool> cases[] = {
+      {"table.dat", false}, {"missing.dat", false}, {"empty.dat", false}, {"notes.txt", true},
+      {"hg.dat", true},     {"big.dat", true},      {"folder", true},     {"link.dat", true},
+  };
+  for (const auto& [name, foreign] : cases) EXPECT_EQ(THighScore::IsForeignFile(dir / name), foreign) << name;
+
+  // The table is small: a huge file is refused before it is read.
+  THighScore read;
+  EXPECT_THROW(read.LoadFromFile(big), EHighScoreError);
+  EXPECT_EQ(read.Count(3), 0);
+}
+
+TEST(HighScore, SavingLeavesNoTemporaryFileAndAFailedSaveKeepsTheOldTable) {
+  testsupport::TTempDir dir;
+  const std::string name = dir / "JigsawHighScore.dat";
+  THighScore h;
+  h.Add(E("Ada", 61, 3));
+  h.SaveToFile(name);
+  const Bytes first = testsupport::ReadBytes(name);
+  h.Add(E("Bob", 62, 3));
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0500));
+  if (::access(dir.Path().c_str(), W_OK) != 0) {
+    EXPECT_THROW(h.SaveToFile(name), EFOpenError);
+    EXPECT_EQ(testsupport::ReadBytes(name), first);
+  }
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0700));
+  h.SaveToFile(name);
+  EXPECT_EQ(testsupport::ReadBytes(name), SaveBytes(h));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(HighScore, LevelNamesAndSections) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -280,6 +282,86 @@ TEST_F(ProjectTest, PreviewPartWithUnknownRecord) {
   EXPECT_EQ(p.PreviewRows, 5);
   EXPECT_EQ(p.PreviewPicture.Width(), 3);
   EXPECT_EQ(p.Title, "Hi");
+}
+
+TEST_F(ProjectTest, ADamagedPreviewThumbnailIsDroppedAndTheGameRead) {
+  Bitmap32 tiny(3, 2);
+  Bytes bmp = EncodeBmp(tiny, TBmpFormat::bf24);
+  bmp[0] = 'X';  // not a bitmap any more
+  Rec records;
+  records.u16(tagPreviewPicture).i32(static_cast<std::int32_t>(bmp.size()) + 16).i32(4).i32(5)
+      .i32(static_cast<std::int32_t>(bmp.size())).raw(bmp).i32(0);
+  records.u16(tagPreviewEnd).i32(0);
+  const struct {
+    const char* Name;
+    Bytes Records;
+  } cases[] = {
+      {"picture", records.b},
+      {"cut short", Bytes(records.b.begin(), records.b.begin() + 9)},
+  };
+  for (const auto& c : cases) {
+    Rec preview;
+    preview.u16(kPreviewMagic).u16(0).i32(static_cast<std::int32_t>(c.Records.size())).raw(c.Records);
+    Rec body;
+    body.u16(tagTitle).i32(8 + 2).str("Hi").i32(0);
+    TJigsawProject2 p;
+    ASSERT_NO_THROW(Load(p, ProjectStream(body.b, preview.b))) << c.Name;
+    EXPECT_TRUE(p.PreviewPicture.Empty()) << c.Name;
+    EXPECT_EQ(p.Title, "Hi") << c.Name;
+  }
+}
+
+TEST_F(ProjectTest, InflatingStopsAtItsBoundAndSaysWhy) {
+  const Bytes zeros(1 << 20, 0);
+  const TMemoryStream packed(Compress(zeros));
+  TMemoryStream out;
+  bool tooLarge = true;
+  EXPECT_TRUE(StreamFunc().DecompressStream(packed, out, 1 << 20, &tooLarge));
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(out.Bytes(), zeros);
+  EXPECT_FALSE(StreamFunc().DecompressStream(packed, out, (1 << 20) - 1, &tooLarge));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(out.Size(), 0);
+  const TMemoryStream junk(Bytes{1, 2, 3, 4});
+  EXPECT_FALSE(StreamFunc().DecompressStream(junk, out, 1 << 20, &tooLarge));
+  EXPECT_FALSE(tooLarge);
+}
+
+TEST_F(ProjectTest, AProjectBeyondTheBoundIsRefusedWithAClearMessage) {
+  // A few hundred kilobytes that would inflate past the bound: refused without holding it.
+  const std::int64_t size = TJigsawProject2::kMaxContentsSize + 1;
+  Bytes packed(1 << 20);
+  {
+    // Zeros, deflated a block at a time so the test never holds them.
+    z_stream zs{};
+    ASSERT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::vector<std::uint8_t> block(1 << 20, 0);
+    std::int64_t left = size;
+    zs.next_out = packed.data();
+    zs.avail_out = static_cast<uInt>(packed.size());
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+      if (zs.avail_in == 0 && left > 0) {
+        const std::int64_t n = std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size()));
+        zs.next_in = block.data();
+        zs.avail_in = static_cast<uInt>(n);
+        left -= n;
+      }
+      rc = deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      ASSERT_TRUE(rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR);
+      ASSERT_GT(zs.avail_out, 0u);
+    }
+    packed.resize(packed.size() - zs.avail_out);
+    deflateEnd(&zs);
+  }
+  TJigsawProject2 p;
+  TMemoryStream m(packed);
+  try {
+    p.LoadFromStream(&m);
+    FAIL() << "no error";
+  } catch (const EExecDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("1 GB"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(ProjectTest, UnknownTagsAndReservedBlockAreSkipped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -535,6 +536,73 @@ TEST_F(JigsawApplication, AProjectThatGoesAwayIsForgotten) {
   FApp->NewGame();
   EXPECT_NE(FApp->Board(), nullptr);
   EXPECT_EQ(FApp->GuideImage(), nullptr);
+}
+
+TEST_F(JigsawApplication, SavedClockAndPositionsFromAnywhereStayInRange) {
+  const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  Prepare();
+  FApp->NewGame();
+  const int columns = FApp->PieceCollection().Columns(), rows = FApp->PieceCollection().Rows();
+  TJigsawFile saved;
+  saved.Columns = columns;
+  saved.Rows = rows;
+  saved.Difficulty = 0;
+  saved.Records = PiecesToRecords(FApp->Pieces(), columns, rows);
+  saved.Records[0].X = kMin;
+  saved.Records[0].Y = kMin;
+  saved.Records[1].X = kMax;
+  int losses = 0;
+  FApp->OnLose = [&](TObject*) { ++losses; };
+  // Saved clocks: -1 once gave a loss in a game without a time limit, the largest overflowed.
+  const struct {
+    std::int32_t Saved;
+    std::int32_t Started;
+  } cases[] = {{-1, 0}, {kMin, 0}, {kMax, TVnJigsawApplication::kMaxGameTime}, {321, 321}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Saved);
+    FApp->CloseGame();
+    FApp->Picture = MakePicture(320, 240);
+    saved.GameTime = c.Saved;
+    FApp->SavedGame = &saved;
+    FApp->NewGame();
+    FApp->SavedGame = nullptr;
+    EXPECT_EQ(FApp->GameTime(), c.Started);
+    FApp->Start();
+    FApp->OnSecond();
+    FApp->OnSecond();
+    EXPECT_EQ(FApp->GameTime(), std::min(c.Started + 2, TVnJigsawApplication::kMaxGameTime));
+    EXPECT_EQ(losses, 0);
+  }
+  // Far-away pieces are brought near, and the board paints them without overflowing.
+  const TPiece& far = *FApp->Pieces()[0][0];
+  EXPECT_GE(far.X, -(1 << 20));
+  EXPECT_GE(far.Y, -(1 << 20));
+  EXPECT_LE(FApp->Pieces()[0][1]->X, 1 << 20);
+  FApp->Workspace()->Repaint();
+}
+
+TEST_F(JigsawApplication, SavedClockOfATimeLimitedGameKeepsToTheLimit) {
+  FProject.TimeLimited = 1;
+  FProject.TimeLimit = 60;
+  Prepare();
+  FApp->NewGame();
+  TJigsawFile saved;
+  saved.Columns = FApp->PieceCollection().Columns();
+  saved.Rows = FApp->PieceCollection().Rows();
+  saved.Difficulty = 0;
+  saved.Records = PiecesToRecords(FApp->Pieces(), saved.Columns, saved.Rows);
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{-1, 1}, {0, 1}, {30, 30}, {1000, 60}};
+  for (const auto& [given, started] : cases) {
+    FApp->CloseGame();
+    FApp->Picture = MakePicture(320, 240);
+    saved.GameTime = given;
+    FApp->SavedGame = &saved;
+    FApp->NewGame();
+    FApp->SavedGame = nullptr;
+    EXPECT_EQ(FApp->GameTime(), started) << given;
+    EXPECT_EQ(FApp->TimeTaken(), 60 - started) << given;
+  }
 }
 
 TEST_F(JigsawApplication, SoundsComeFromTheFirstSoundOfEachRole) {
