@@ -91,6 +91,17 @@ double PlayAndWait(TVnGstMediaDevice& Device) {
       .count();
 }
 
+// One measured play; false (and the benchmark failed) when nothing reached the sink.
+bool Record(benchmark::State& State, double Ms, std::vector<double>& All) {
+  if (Ms < 0) {
+    State.SkipWithError("no sample reached the sink");
+    return false;
+  }
+  State.SetIterationTime(Ms / 1000.0);
+  All.push_back(Ms);
+  return true;
+}
+
 void Report(benchmark::State& State, std::vector<double>& Ms) {
   if (Ms.empty()) return;
   std::sort(Ms.begin(), Ms.end());
@@ -121,12 +132,7 @@ void BM_SoundLatencyReady(benchmark::State& State) {
     device.Open(JoinSound());
     WaitPrerolled(device.Pipeline());
     const double t = PlayAndWait(device);
-    if (t < 0) {
-      State.SkipWithError("no sample reached the sink");
-      break;
-    }
-    State.SetIterationTime(t / 1000.0);
-    ms.push_back(t);
+    if (!Record(State, t, ms)) break;
   }
   Report(State, ms);
 }
@@ -144,12 +150,7 @@ void BM_SoundLatencyAgain(benchmark::State& State) {
     PlayToEnd(device, loop);
     State.ResumeTiming();
     const double t = PlayAndWait(device);
-    if (t < 0) {
-      State.SkipWithError("no sample reached the sink");
-      break;
-    }
-    State.SetIterationTime(t / 1000.0);
-    ms.push_back(t);
+    if (!Record(State, t, ms)) break;
   }
   Report(State, ms);
 }
@@ -163,12 +164,7 @@ void BM_SoundLatencyFirstUse(benchmark::State& State) {
     device.Open(JoinSound());
     const double t = PlayAndWait(device);
     TVnGstMediaDevice::StartDeferredDevices();
-    if (t < 0) {
-      State.SkipWithError("no sample reached the sink");
-      break;
-    }
-    State.SetIterationTime(t / 1000.0);
-    ms.push_back(t);
+    if (!Record(State, t, ms)) break;
   }
   Report(State, ms);
 }
