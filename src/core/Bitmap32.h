@@ -149,4 +149,9 @@ private:
   std::vector<TColor32, TPixelAllocator<TColor32>> FBits;
 };
 
+// All of Src stretched over all of Dst with Resampler, its pixels as they are (alpha included, no
+// master alpha, no blending): a smaller or larger copy of a picture without a second full-size one.
+// Src's drawing settings are changed only while it is drawn.
+void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler);
+
 }  // namespace tessellon

@@ -496,4 +496,23 @@ void Bitmap32::Draw(const TRect& DstRect, const TRect& SrcRect, const Bitmap32& 
   }
 }
 
+void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler) {
+  if (Dst.Empty() || Src.Empty()) return;
+  struct TKeep {
+    Bitmap32& B;
+    TDrawMode Mode = B.DrawMode;
+    std::uint8_t Alpha = B.MasterAlpha;
+    TResampler Sampler = B.Resampler;
+    ~TKeep() {
+      B.DrawMode = Mode;
+      B.MasterAlpha = Alpha;
+      B.Resampler = Sampler;
+    }
+  } keep{Src};
+  Src.DrawMode = TDrawMode::dmOpaque;
+  Src.MasterAlpha = 255;
+  Src.Resampler = Resampler;
+  Dst.Draw(Dst.BoundsRect(), Src.BoundsRect(), Src);
+}
+
 }  // namespace tessellon

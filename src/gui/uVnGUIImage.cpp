@@ -40,16 +40,9 @@ void TVnGUIImage::Rescale() {
   copy.DrawMode = picture.DrawMode;
   copy.MasterAlpha = picture.MasterAlpha;
   copy.Resampler = picture.Resampler;
-  if (copy.Empty() || picture.Empty()) return;
-  // Stretch the pixels themselves (their alpha included); the master alpha applies when the
-  // copy is drawn, not twice.
-  const TDrawMode mode = picture.DrawMode;
-  const std::uint8_t alpha = picture.MasterAlpha;
-  picture.DrawMode = TDrawMode::dmOpaque;
-  picture.MasterAlpha = 255;
-  copy.Draw(copy.BoundsRect(), picture.BoundsRect(), picture);
-  picture.DrawMode = mode;
-  picture.MasterAlpha = alpha;
+  // The pixels themselves (their alpha included); the master alpha applies when the copy is
+  // drawn, not twice.
+  StretchCopy(copy, picture, picture.Resampler);
 }
 
 }  // namespace tessellon

@@ -400,13 +400,7 @@ void TVnCustomJigsawApplication::Start() {
     {
       Bitmap32& shown = image->Picture();
       shown.SetSize(image->Width(), image->Height());
-      const TDrawMode mode = Picture.DrawMode;
-      const std::uint8_t alpha = Picture.MasterAlpha;
-      Picture.DrawMode = TDrawMode::dmOpaque;
-      Picture.MasterAlpha = 255;
-      if (!shown.Empty() && !Picture.Empty()) shown.Draw(shown.BoundsRect(), Picture.BoundsRect(), Picture);
-      Picture.DrawMode = mode;
-      Picture.MasterAlpha = alpha;
+      StretchCopy(shown, Picture, Picture.Resampler);
       shown.DrawMode = Picture.DrawMode;
       shown.MasterAlpha = Picture.MasterAlpha;
       shown.Resampler = Picture.Resampler;

@@ -6,7 +6,6 @@
 
 #include "core/Blend.h"
 #include "gui/uVnGraphicEngine.h"
-#include "jigsaw/uRLE.h"
 #include "jigsaw/uVnJigsawSprites.h"
 
 namespace tessellon {
@@ -211,18 +210,9 @@ void TVnCustomJigsawBoard::CollectGroup(TPiece& Start, std::vector<TPiece*>& Gro
 // --- Sprites ----------------------------------------------------------------------------------
 
 const TColor32* TVnCustomJigsawBoard::UnpackSprite(TPiece& P, int K) {
-  // A rotation the piece has not shown yet is made now, from the one it had.
-  if (P.Sprites[K & 3].empty()) EnsureSprite(P, K);
-  const auto& packed = P.Sprites[K & 3];
-  const int w = P.RotatedWidth(K), h = P.RotatedHeight(K);
-  if (packed.empty() || w <= 0 || h <= 0) return nullptr;
-  const std::size_t count = static_cast<std::size_t>(w) * h;
-  if (FSpriteImage.size() < count) FSpriteImage.resize(count);
-  auto* dest = reinterpret_cast<std::uint8_t*>(FSpriteImage.data());
-  const std::size_t bytes = count * sizeof(TColor32);
-  const std::size_t written = TRLE::DecodeTo(packed.data(), packed.size(), dest, bytes);
-  if (written < bytes) std::memset(dest + written, 0, bytes - written);
-  return FSpriteImage.data();
+  // A rotation the piece has not shown yet is made now, from the one it had, and kept.
+  EnsureSprite(P, K);
+  return SpritePixels(P, K, FSpriteImage) ? FSpriteImage.data() : nullptr;
 }
 
 TPiece* TVnCustomJigsawBoard::HitPiece(int X, int Y) {

@@ -221,18 +221,7 @@ void TVnJigsawPieceCollection::FitPicture() {
     FittedPicture = Picture;
   } else {
     FittedPicture.SetSize(fit.Width, fit.Height);
-    // Drawn with these settings, which the picture gets back after: no copy of a picture that
-    // may be large.
-    const TDrawMode mode = Picture.DrawMode;
-    const std::uint8_t alpha = Picture.MasterAlpha;
-    const TResampler resampler = Picture.Resampler;
-    Picture.DrawMode = TDrawMode::dmOpaque;
-    Picture.MasterAlpha = 255;
-    Picture.Resampler = TResampler::rsBilinear;
-    FittedPicture.Draw(FittedPicture.BoundsRect(), Picture.BoundsRect(), Picture);
-    Picture.DrawMode = mode;
-    Picture.MasterAlpha = alpha;
-    Picture.Resampler = resampler;
+    StretchCopy(FittedPicture, Picture, TResampler::rsBilinear);
   }
   FittedPicture.DrawMode = TDrawMode::dmOpaque;
 }

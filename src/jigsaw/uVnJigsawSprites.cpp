@@ -141,10 +141,6 @@ void FillPieceFromItem(TPiece& Piece, const TVnJigsawPieceCollection& Collection
   Piece.LeftKnob = k.Left;
 }
 
-namespace {
-
-// The pixels of rotation K into Out (RotatedWidth(K) x RotatedHeight(K)), turned from the first
-// rotation that was made; false when none was.
 bool SpritePixels(const TPiece& Piece, int K, std::vector<TColor32>& Out) {
   K &= 3;
   int from = -1;
@@ -170,8 +166,6 @@ bool SpritePixels(const TPiece& Piece, int K, std::vector<TColor32>& Out) {
   TurnPixels(source.data(), w, h, Out.data(), (K - from) & 3);
   return true;
 }
-
-}  // namespace
 
 Bitmap32 UnpackSprite(const TPiece& Piece, int K) {
   Bitmap32 image;

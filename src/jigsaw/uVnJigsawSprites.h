@@ -63,6 +63,9 @@ void FillPieceFromItem(TPiece& Piece, const TVnJigsawPieceCollection& Collection
 // The sprite of rotation K unpacked (turned from a rotation that was made when K was not); an
 // empty bitmap when the piece has no sprite at all.
 Bitmap32 UnpackSprite(const TPiece& Piece, int K);
+// The pixels of rotation K into Out (RotatedWidth(K) x RotatedHeight(K)), turned from a rotation
+// that was made when K was not; false when the piece has no sprite at all.
+bool SpritePixels(const TPiece& Piece, int K, std::vector<TColor32>& Out);
 // Makes and keeps the sprite of rotation K from another rotation of the piece, when it has none
 // yet; false when the piece has no sprite to turn.
 bool EnsureSprite(TPiece& Piece, int K);

@@ -81,6 +81,15 @@ protected:
     FApp->SetProject(&FProject);
     FApp->Picture = MakePicture(W, H);
   }
+  // The game in progress as a saved game of band 0 would hold it.
+  TJigsawFile SavedOfCurrentGame() const {
+    TJigsawFile saved;
+    saved.Columns = FApp->PieceCollection().Columns();
+    saved.Rows = FApp->PieceCollection().Rows();
+    saved.Difficulty = 0;
+    saved.Records = PiecesToRecords(FApp->Pieces(), saved.Columns, saved.Rows);
+    return saved;
+  }
 
   TSimpleMainLoop FLoop;
   IMainThread* FPrevLoop = nullptr;
@@ -437,15 +446,11 @@ TEST_F(JigsawApplication, RestoringReproducesTheSavedLayout) {
   Prepare();
   FApp->NewGame();
   const int columns = FApp->PieceCollection().Columns(), rows = FApp->PieceCollection().Rows();
-  TJigsawFile saved;
-  saved.Columns = columns;
-  saved.Rows = rows;
-  saved.Records = PiecesToRecords(FApp->Pieces(), columns, rows);
+  TJigsawFile saved = SavedOfCurrentGame();
   saved.Records[0].X = 7;
   saved.Records[0].Y = 9;
   saved.Records[0].Rotation = 3;
   saved.Records[1].Joined = 1;
-  saved.Difficulty = 0;
   saved.GameTime = 321;
   const Bitmap32 guideBefore = FApp->GuideImage()->Picture();
 
@@ -543,12 +548,7 @@ TEST_F(JigsawApplication, SavedClockAndPositionsFromAnywhereStayInRange) {
   const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   Prepare();
   FApp->NewGame();
-  const int columns = FApp->PieceCollection().Columns(), rows = FApp->PieceCollection().Rows();
-  TJigsawFile saved;
-  saved.Columns = columns;
-  saved.Rows = rows;
-  saved.Difficulty = 0;
-  saved.Records = PiecesToRecords(FApp->Pieces(), columns, rows);
+  TJigsawFile saved = SavedOfCurrentGame();
   saved.Records[0].X = kMin;
   saved.Records[0].Y = kMin;
   saved.Records[1].X = kMax;
@@ -587,11 +587,7 @@ TEST_F(JigsawApplication, SavedClockOfATimeLimitedGameKeepsToTheLimit) {
   FProject.TimeLimit = 60;
   Prepare();
   FApp->NewGame();
-  TJigsawFile saved;
-  saved.Columns = FApp->PieceCollection().Columns();
-  saved.Rows = FApp->PieceCollection().Rows();
-  saved.Difficulty = 0;
-  saved.Records = PiecesToRecords(FApp->Pieces(), saved.Columns, saved.Rows);
+  TJigsawFile saved = SavedOfCurrentGame();
   const std::pair<std::int32_t, std::int32_t> cases[] = {{-1, 1}, {0, 1}, {30, 30}, {1000, 60}};
   for (const auto& [given, started] : cases) {
     FApp->CloseGame();
