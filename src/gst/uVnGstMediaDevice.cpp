@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,9 @@ void OnDeepElementAdded(GstBin*, GstBin* Parent, GstElement* Element, gpointer) 
 }
 
 bool gDeferring = false;
+constexpr std::uint32_t kLongestWaitMs = 500;
+// Set by the thread that starts GStreamer once it has (or has failed to).
+std::atomic<bool> gGstStarted{false};
 // Devices opened while deferring, in the order they were opened (main thread only).
 std::vector<TVnGstMediaDevice*>& Waiting() {
   static std::vector<TVnGstMediaDevice*> devices;
@@ -87,12 +91,21 @@ void StartGstInBackground() {
   // Starting GStreamer reads (for a new user: builds) its plugin registry, up to a second; done on
   // a thread of its own. A device that asks meanwhile waits for it through the same once-flag.
   std::thread([] {
-    if (!InitGst()) return;
-    if (GstElementFactory* factory = gst_element_factory_find("playbin")) {
-      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
-      gst_object_unref(factory);
+    if (InitGst()) {
+      if (GstElementFactory* factory = gst_element_factory_find("playbin")) {
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
+        gst_object_unref(factory);
+      }
     }
+    gGstStarted = true;
   }).detach();
+}
+
+// Realises the waiting devices once GStreamer has started, from a main-thread tick, so the main
+// thread never waits for the registry (a new user's takes about a second to build).
+std::unique_ptr<TVnThreadTimer>& Starter() {
+  static std::unique_ptr<TVnThreadTimer> timer;
+  return timer;
 }
 
 bool IsMidiFile(const std::string& FileName) {
@@ -111,12 +124,29 @@ void TVnGstMediaDevice::StartDeferredDevices() {
   if (!gDeferring) return;
   gDeferring = false;
   StartGstInBackground();
+  auto& starter = Starter();
+  starter = std::make_unique<TVnThreadTimer>();
+  starter->SetInterval(10);
+  starter->SetOnTimer([](TObject*) {
+    if (!gGstStarted) return;
+    Starter().reset();  // freeing a timer from its own tick is allowed
+    RealiseWaiting();
+  });
+  starter->SetEnabled(true);
+}
+
+void TVnGstMediaDevice::RealiseWaiting() {
   // Realising may close or reopen devices; work on a copy and check each is still waiting.
   const std::vector<TVnGstMediaDevice*> devices = Waiting();
   for (TVnGstMediaDevice* device : devices) {
     auto& waiting = Waiting();
     if (std::find(waiting.begin(), waiting.end(), device) == waiting.end()) continue;
-    if (!IsMidiFile(device->FFileName)) device->Realise();
+    if (device->FPlayPending) {
+      device->FPlayPending = false;
+      device->Play();
+    } else if (!IsMidiFile(device->FFileName)) {
+      device->Realise();
+    }
   }
 }
 
@@ -220,6 +250,7 @@ bool TVnGstMediaDevice::OpenNow() {
 }
 
 void TVnGstMediaDevice::Close() {
+  FPlayPending = false;
   if (FDeferred) {
     FDeferred = false;
     auto& waiting = Waiting();
@@ -274,7 +305,26 @@ void TVnGstMediaDevice::SeekTo(std::int64_t Milliseconds) {
   FPrerolled = false;  // a flushing seek prerolls again
 }
 
+bool TVnGstMediaDevice::Waits() const {
+  return FDeferred && (gDeferring || !gGstStarted);
+}
+
 void TVnGstMediaDevice::Play() {
+  // Before the first frame (or while GStreamer is still starting) a sound is noted and plays as
+  // soon as its pipeline is there: making it now would hold up the start.
+  if (Waits()) {
+    FPlayPending = true;
+    FMode = TMediaMode::mpPlaying;
+    // A first frame that does not come soon (a start script's pages, a dialog) must not keep
+    // the sound waiting: it starts at the latest this long after it was asked for.
+    if (gDeferring && !Starter()) {
+      Starter() = std::make_unique<TVnThreadTimer>();
+      Starter()->SetInterval(kLongestWaitMs);
+      Starter()->SetOnTimer([](TObject*) { StartDeferredDevices(); });
+      Starter()->SetEnabled(true);
+    }
+    return;
+  }
   Realise();
   if (!FPipeline) return;
   if (FAtEnd) SeekTo(0);
@@ -285,6 +335,10 @@ void TVnGstMediaDevice::Play() {
 }
 
 void TVnGstMediaDevice::Stop() {
+  if (FPlayPending) {
+    FPlayPending = false;
+    FMode = TMediaMode::mpStopped;
+  }
   if (!FPipeline) return;
   gst_element_set_state(FPipeline, GST_STATE_PAUSED);
   SeekTo(0);
@@ -293,6 +347,10 @@ void TVnGstMediaDevice::Stop() {
 }
 
 void TVnGstMediaDevice::Pause() {
+  if (FPlayPending) {
+    FPlayPending = false;
+    FMode = TMediaMode::mpPaused;
+  }
   if (!FPipeline || FMode != TMediaMode::mpPlaying) return;
   gst_element_set_state(FPipeline, GST_STATE_PAUSED);
   FMode = TMediaMode::mpPaused;
@@ -300,6 +358,10 @@ void TVnGstMediaDevice::Pause() {
 }
 
 void TVnGstMediaDevice::Resume() {
+  if (Waits()) {
+    Play();
+    return;
+  }
   Realise();
   if (!FPipeline) return;
   if (FMode == TMediaMode::mpPaused) {
@@ -312,6 +374,7 @@ void TVnGstMediaDevice::Resume() {
 }
 
 void TVnGstMediaDevice::Seek(std::int64_t Position) {
+  FPlayPending = false;
   Realise();
   if (!FPipeline) return;
   gst_element_set_state(FPipeline, GST_STATE_PAUSED);

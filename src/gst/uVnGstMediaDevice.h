@@ -49,12 +49,16 @@ public:
   // first used, or by StartDeferredDevices. The program defers its sounds past its first frame,
   // so that GStreamer, its plugins and their threads do not slow the start.
   static void DeferOpening();
-  // Makes the pipelines of the devices opened meanwhile (MIDI ones wait for their first use: the
-  // synthesiser and its sound font are large) and ends the deferring.
+  // Ends the deferring: starts GStreamer on a thread of its own and, once it is there, makes the
+  // pipelines of the devices opened meanwhile (MIDI ones wait for their first use: the
+  // synthesiser and its sound font are large) and plays those asked to play meanwhile.
   static void StartDeferredDevices();
 
 private:
   bool OpenNow();
+  // Whether a Play now is only noted (deferred, or GStreamer still starting).
+  bool Waits() const;
+  static void RealiseWaiting();
   // Makes a deferred pipeline now; false when there is none.
   bool Realise();
   void SeekTo(std::int64_t Milliseconds);
@@ -71,6 +75,7 @@ private:
   bool FNotifyPending = false;
   bool FPrerolled = false;
   bool FDeferred = false;
+  bool FPlayPending = false;  // asked to play while waiting
   mutable std::int64_t FLength = 0;
   std::unique_ptr<TVnThreadTimer> FPoll;
 };

@@ -174,16 +174,19 @@ TEST_F(GstDeviceTest, EveryFormatPlaysToItsEnd) {
 }
 
 // The program opens its sounds before its first frame and makes their pipelines after it: a sound
-// played before then starts at once, the others wait for StartDeferredDevices (MIDI for its first
-// play), and a device closed while waiting is forgotten.
-TEST_F(GstDeviceTest, DeferredDevicesPlayWhenAskedOrWhenStarted) {
+// played before then is noted and plays once StartDeferredDevices has GStreamer running, one
+// stopped meanwhile never plays, the others wait (MIDI for its first play), and a device closed
+// while waiting is forgotten.
+TEST_F(GstDeviceTest, DeferredDevicesPlayWhenStarted) {
   TVnGstMediaDevice::DeferOpening();
-  TVnGstMediaDevice early, later, music, closed;
-  int earlyDone = 0, laterDone = 0, musicDone = 0;
+  TVnGstMediaDevice early, later, music, closed, cancelled;
+  int earlyDone = 0, laterDone = 0, musicDone = 0, cancelledDone = 0;
   early.SetOnNotify([&] { ++earlyDone; });
   later.SetOnNotify([&] { ++laterDone; });
   music.SetOnNotify([&] { ++musicDone; });
-  for (auto [device, file] : {std::pair{&early, ".wav"}, {&later, ".wav"}, {&music, ".mid"}, {&closed, ".wav"}}) {
+  cancelled.SetOnNotify([&] { ++cancelledDone; });
+  for (auto [device, file] :
+       {std::pair{&early, ".wav"}, {&later, ".wav"}, {&music, ".mid"}, {&closed, ".wav"}, {&cancelled, ".wav"}}) {
     ASSERT_TRUE(device->Open(gFiles[file]));
     EXPECT_TRUE(device->IsOpen());
     EXPECT_EQ(device->Mode(), TMediaMode::mpStopped);
@@ -193,18 +196,28 @@ TEST_F(GstDeviceTest, DeferredDevicesPlayWhenAskedOrWhenStarted) {
   later.Stop();  // nothing to stop yet, and nothing made for it
   early.Play();
   EXPECT_EQ(early.Mode(), TMediaMode::mpPlaying);
-  ASSERT_TRUE(Wait([&] { return earlyDone > 0; }));
-  EXPECT_EQ(early.Position(), early.Length());
-  EXPECT_GT(early.Length(), 150);
+  cancelled.Play();
+  cancelled.Stop();
+  EXPECT_EQ(cancelled.Mode(), TMediaMode::mpStopped);
+  Loop.ProcessUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(early.Pipeline(), nullptr);  // nothing made before the first frame
+  EXPECT_EQ(earlyDone, 0);
 
   TVnGstMediaDevice::StartDeferredDevices();
-  EXPECT_GT(later.Length() + 1, 0);  // made now; its length may still be on its way
+  ASSERT_TRUE(Wait([&] { return earlyDone > 0; }));
+  EXPECT_EQ(early.Mode(), TMediaMode::mpStopped);
+  EXPECT_EQ(early.Position(), early.Length());
+  EXPECT_GT(early.Length(), 150);
+  EXPECT_NE(later.Pipeline(), nullptr);  // made once GStreamer was there
+  EXPECT_EQ(music.Pipeline(), nullptr);  // MIDI waits for its first play
   later.Play();
   music.Play();
   ASSERT_TRUE(Wait([&] { return laterDone > 0 && musicDone > 0; }));
   EXPECT_EQ(later.Mode(), TMediaMode::mpStopped);
   EXPECT_EQ(music.Mode(), TMediaMode::mpStopped);
   EXPECT_GT(music.Length(), 150);
+  EXPECT_EQ(cancelledDone, 0);
+  EXPECT_EQ(cancelled.Mode(), TMediaMode::mpStopped);
   // Deferring has ended: a new device opens at once.
   TVnGstMediaDevice after;
   ASSERT_TRUE(after.Open(gFiles[".wav"]));
