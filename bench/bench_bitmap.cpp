@@ -61,6 +61,22 @@ void BM_StretchBilinear(benchmark::State& State) {
 }
 BENCHMARK(BM_StretchBilinear)->Unit(benchmark::kMillisecond);
 
+// The table background: a 1024 x 768 picture stretched over a 1600 x 1000 window, as a new game
+// composes it. Arg 1 is the AVX2 path, 0 the plain one (same bits).
+void BM_StretchLanczosBackground(benchmark::State& State) {
+  Bitmap32 Picture(1024, 768), Surface(1600, 1000);
+  RandomFill(Picture, 3, true);
+  Picture.Resampler = TResampler::rsLanczos;
+  const bool Was = SetLanczosAVX2(State.range(0) != 0);
+  for (auto _ : State) {
+    Surface.Draw(Surface.BoundsRect(), Picture.BoundsRect(), Picture);
+    benchmark::DoNotOptimize(Surface.Bits());
+    benchmark::ClobberMemory();
+  }
+  SetLanczosAVX2(Was);
+}
+BENCHMARK(BM_StretchLanczosBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_Rotate90(benchmark::State& State) {
   Bitmap32 Picture(kW, kH);
   RandomFill(Picture, 4, false);

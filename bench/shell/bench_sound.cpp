@@ -159,11 +159,12 @@ BENCHMARK(BM_SoundLatencyAgain)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_SoundLatencyFirstUse(benchmark::State& State) {
   std::vector<double> ms;
   for (auto _ : State) {
+    // Opened before the first frame, played after it, before its pipeline was made.
     TVnGstMediaDevice::DeferOpening();
     TVnGstMediaDevice device;
     device.Open(JoinSound());
-    const double t = PlayAndWait(device);
     TVnGstMediaDevice::StartDeferredDevices();
+    const double t = PlayAndWait(device);
     if (!Record(State, t, ms)) break;
   }
   Report(State, ms);

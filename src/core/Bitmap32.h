@@ -153,5 +153,8 @@ private:
 // master alpha, no blending): a smaller or larger copy of a picture without a second full-size one.
 // Src's drawing settings are changed only while it is drawn.
 void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler);
+// The Lanczos stretch runs four channels at a time with AVX2 where the processor has it, with the
+// same bits as the plain path; tests turn it off to compare the two. Returns the previous setting.
+bool SetLanczosAVX2(bool Allowed);
 
 }  // namespace tessellon

@@ -1,5 +1,6 @@
 // Bitmap32 drawing: rectangles, lines, bitmap onto bitmap (with stretching) and quarter turns.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "core/Bitmap32.h"
@@ -279,7 +283,109 @@ std::uint32_t ClampByte(double V) {
 }
 
 // Separable Lanczos in premultiplied doubles: per destination row, the source rows are mixed into one
-// row, which is then mixed along x.
+// row, which is then mixed along x. Mid holds four doubles per source column: the weighted alpha and
+// the alpha-weighted channels.
+void MixRowScalar(double* Mid, const TColor32* S, int CMin, int CMax, double W) {
+  double* M = Mid;
+  for (int c = CMin; c <= CMax; ++c, M += 4) {
+    const TColor32 P = S[c];
+    const double WA = W * static_cast<double>(P >> 24);
+    if (WA == 0) continue;
+    M[0] += WA;
+    M[1] += WA * static_cast<double>((P >> 16) & 255);
+    M[2] += WA * static_cast<double>((P >> 8) & 255);
+    M[3] += WA * static_cast<double>(P & 255);
+  }
+}
+
+TColor32 Unpremultiply(double A, double R, double G, double B) {
+  const std::uint32_t Ra = ClampByte(A);
+  return Ra == 0 ? 0 : (Ra << 24) | (ClampByte(R / A) << 16) | (ClampByte(G / A) << 8) | ClampByte(B / A);
+}
+
+void MixColumnsScalar(const double* Mid, const TLanczosTaps& TX, int CMin, TColor32* Row) {
+  for (std::size_t kx = 0; kx < TX.First.size(); ++kx) {
+    double A = 0, R = 0, G = 0, B = 0;
+    const double* M = Mid + static_cast<std::size_t>(TX.First[kx] - CMin) * 4;
+    const double* W = TX.W.data() + TX.Offset[kx];
+    for (int t = 0; t < TX.Count[kx]; ++t, M += 4) {
+      A += W[t] * M[0];
+      R += W[t] * M[1];
+      G += W[t] * M[2];
+      B += W[t] * M[3];
+    }
+    Row[kx] = Unpremultiply(A, R, G, B);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSELLON_LANCZOS_AVX2 1
+// The same arithmetic four lanes at a time, one pixel per vector (lanes B, G, R and the weight of
+// alpha, so the order differs from the scalar Mid but each lane does the same multiplications and
+// additions): the bits are those of the scalar path. No FMA, which would round differently.
+__attribute__((target("avx2"))) void MixRowAVX2(double* Mid, const TColor32* S, int CMin, int CMax, double W) {
+  // A pixel of alpha 0 adds zeros, which leave every sum as it is: no test needed.
+  const __m256d One = _mm256_set1_pd(1.0), WW = _mm256_set1_pd(W);
+  double* M = Mid;
+  for (int c = CMin; c <= CMax; ++c, M += 4) {
+    const __m256d V = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(S[c]))));
+    const __m256d WA = _mm256_mul_pd(WW, _mm256_permute4x64_pd(V, 0xFF));
+    _mm256_storeu_pd(M, _mm256_add_pd(_mm256_loadu_pd(M), _mm256_mul_pd(WA, _mm256_blend_pd(V, One, 8))));
+  }
+}
+
+__attribute__((target("avx2"))) inline __m256d SumTapsAVX2(const double* Mid, const TLanczosTaps& TX, int CMin,
+                                                            std::size_t kx) {
+  __m256d Acc = _mm256_setzero_pd();
+  const double* M = Mid + static_cast<std::size_t>(TX.First[kx] - CMin) * 4;
+  const double* W = TX.W.data() + TX.Offset[kx];
+  for (int t = 0; t < TX.Count[kx]; ++t, M += 4)
+    Acc = _mm256_add_pd(Acc, _mm256_mul_pd(_mm256_set1_pd(W[t]), _mm256_loadu_pd(M)));
+  return Acc;
+}
+
+__attribute__((target("avx2"))) void MixColumnsAVX2(const double* Mid, const TLanczosTaps& TX, int CMin,
+                                                    TColor32* Row) {
+  const __m256d Max = _mm256_set1_pd(255.0), Half = _mm256_set1_pd(0.5);
+  const std::size_t N = TX.First.size();
+  std::size_t kx = 0;
+  __m256d Next = _mm256_setzero_pd();
+  for (; kx < N; ++kx) {
+    __m256d Acc;
+    // Two pixels with as many taps are summed side by side (two independent chains, each in the
+    // same order as alone); the second is kept for the next round.
+    if (kx & 1) {
+      Acc = Next;
+    } else if (kx + 1 < N && TX.Count[kx] == TX.Count[kx + 1]) {
+      __m256d A0 = _mm256_setzero_pd(), A1 = _mm256_setzero_pd();
+      const double* M0 = Mid + static_cast<std::size_t>(TX.First[kx] - CMin) * 4;
+      const double* M1 = Mid + static_cast<std::size_t>(TX.First[kx + 1] - CMin) * 4;
+      const double* W0 = TX.W.data() + TX.Offset[kx];
+      const double* W1 = TX.W.data() + TX.Offset[kx + 1];
+      for (int t = 0; t < TX.Count[kx]; ++t, M0 += 4, M1 += 4) {
+        A0 = _mm256_add_pd(A0, _mm256_mul_pd(_mm256_set1_pd(W0[t]), _mm256_loadu_pd(M0)));
+        A1 = _mm256_add_pd(A1, _mm256_mul_pd(_mm256_set1_pd(W1[t]), _mm256_loadu_pd(M1)));
+      }
+      Acc = A0;
+      Next = A1;
+    } else {
+      Acc = SumTapsAVX2(Mid, TX, CMin, kx);
+      if (kx + 1 < N) Next = SumTapsAVX2(Mid, TX, CMin, kx + 1);
+    }
+    // Unpremultiply as the scalar path does: each lane divided by alpha (one rounding, as there),
+    // alpha kept, then clamped to 0..255 (a NaN to 0) and rounded half up.
+    const __m256d A = _mm256_permute4x64_pd(Acc, 0xFF);
+    __m256d V = _mm256_blend_pd(_mm256_div_pd(Acc, A), Acc, 8);
+    V = _mm256_min_pd(_mm256_max_pd(V, _mm256_setzero_pd()), Max);
+    const __m128i I = _mm256_cvttpd_epi32(_mm256_add_pd(V, Half));
+    const TColor32 P = static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(I, I), I)));
+    Row[kx] = (P >> 24) == 0 ? 0 : P;
+  }
+}
+
+std::atomic<bool> gLanczosAVX2{true};
+#endif
+
 void StretchLanczos(Bitmap32& Dst, const Bitmap32& Src, const TAxis& AX, const TAxis& AY) {
   const TLanczosTaps TX = LanczosTaps(AX), TY = LanczosTaps(AY);
   int CMin = TX.First.front(), CMax = CMin;
@@ -290,37 +396,19 @@ void StretchLanczos(Bitmap32& Dst, const Bitmap32& Src, const TAxis& AX, const T
   const std::size_t NX = TX.First.size();
   std::vector<double> Mid(static_cast<std::size_t>(CMax - CMin + 1) * 4);
   std::vector<TColor32> Row(NX);
+  auto MixRow = MixRowScalar;
+  auto MixColumns = MixColumnsScalar;
+#ifdef TESSELLON_LANCZOS_AVX2
+  if (gLanczosAVX2 && HasAVX2()) {
+    MixRow = MixRowAVX2;
+    MixColumns = MixColumnsAVX2;
+  }
+#endif
   for (std::size_t ky = 0; ky < TY.First.size(); ++ky) {
     std::fill(Mid.begin(), Mid.end(), 0.0);
-    for (int t = 0; t < TY.Count[ky]; ++t) {
-      const double W = TY.W[TY.Offset[ky] + static_cast<std::size_t>(t)];
-      const TColor32* S = Src.ScanLine(TY.First[ky] + t);
-      double* M = Mid.data();
-      for (int c = CMin; c <= CMax; ++c, M += 4) {
-        const TColor32 P = S[c];
-        const double WA = W * static_cast<double>(P >> 24);
-        if (WA == 0) continue;
-        M[0] += WA;
-        M[1] += WA * static_cast<double>((P >> 16) & 255);
-        M[2] += WA * static_cast<double>((P >> 8) & 255);
-        M[3] += WA * static_cast<double>(P & 255);
-      }
-    }
-    for (std::size_t kx = 0; kx < NX; ++kx) {
-      double A = 0, R = 0, G = 0, B = 0;
-      const double* M = Mid.data() + static_cast<std::size_t>(TX.First[kx] - CMin) * 4;
-      const double* W = TX.W.data() + TX.Offset[kx];
-      for (int t = 0; t < TX.Count[kx]; ++t, M += 4) {
-        A += W[t] * M[0];
-        R += W[t] * M[1];
-        G += W[t] * M[2];
-        B += W[t] * M[3];
-      }
-      const std::uint32_t Ra = ClampByte(A);
-      Row[kx] = Ra == 0 ? 0
-                        : (Ra << 24) | (ClampByte(R / A) << 16) | (ClampByte(G / A) << 8) |
-                              ClampByte(B / A);
-    }
+    for (int t = 0; t < TY.Count[ky]; ++t)
+      MixRow(Mid.data(), Src.ScanLine(TY.First[ky] + t), CMin, CMax, TY.W[TY.Offset[ky] + static_cast<std::size_t>(t)]);
+    MixColumns(Mid.data(), TX, CMin, Row.data());
     CombineLine(Row.data(), Dst.ScanLine(static_cast<int>(AY.Begin + static_cast<i64>(ky))) + AX.Begin, NX,
                 Src.DrawMode, Src.MasterAlpha);
   }
@@ -494,6 +582,15 @@ void Bitmap32::Draw(const TRect& DstRect, const TRect& SrcRect, const Bitmap32& 
       StretchLanczos(*this, Src, AX, AY);
       break;
   }
+}
+
+bool SetLanczosAVX2(bool Allowed) {
+#ifdef TESSELLON_LANCZOS_AVX2
+  return gLanczosAVX2.exchange(Allowed);
+#else
+  (void)Allowed;
+  return false;
+#endif
 }
 
 void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler) {

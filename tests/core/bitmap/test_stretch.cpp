@@ -278,3 +278,32 @@ TEST(BitmapStretch, BilinearMatchesTheDocumentedMixPerPixel) {
         }
     }
 }
+
+// The AVX2 Lanczos path gives the bits of the plain one: enlarging and shrinking, opaque and
+// translucent sources (fully transparent pixels included), whole and partial rectangles.
+TEST(BitmapStretch, LanczosPathsGiveTheSameBits) {
+  if (!HasAVX2()) GTEST_SKIP() << "no AVX2 on this processor";
+  struct TCase {
+    int SW, SH, DW, DH;
+    bool Opaque;
+  };
+  const TCase Cases[] = {{64, 48, 100, 62, true}, {64, 48, 100, 62, false}, {97, 31, 23, 40, false},
+                         {5, 3, 200, 7, false},   {300, 200, 41, 29, true}, {1, 9, 13, 2, false}};
+  std::uint32_t Seed = 7;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.SW << "x" << C.SH << " -> " << C.DW << "x" << C.DH);
+    Bitmap32 Src = Noise(C.SW, C.SH, ++Seed, C.Opaque);
+    if (!C.Opaque)
+      for (int X = 0; X < C.SW; X += 3) Src.SetPixel(X, C.SH / 2, Src.Pixel(X, C.SH / 2) & 0x00FFFFFFu);
+    Src.Resampler = TResampler::rsLanczos;
+    for (const TRect& R : {TRect{0, 0, C.DW, C.DH}, TRect{-3, 2, C.DW - 5, C.DH + 4}}) {
+      Bitmap32 Fast = Noise(C.DW, C.DH, Seed + 100, true), Plain = Fast;
+      Fast.Draw(R, Src.BoundsRect(), Src);
+      const bool Was = SetLanczosAVX2(false);
+      Plain.Draw(R, Src.BoundsRect(), Src);
+      SetLanczosAVX2(Was);
+      for (int Y = 0; Y < C.DH; ++Y)
+        for (int X = 0; X < C.DW; ++X) ASSERT_EQ(Fast.Pixel(X, Y), Plain.Pixel(X, Y)) << X << "," << Y;
+    }
+  }
+}
