@@ -62,6 +62,10 @@ bool AnswerInformationRequest(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace tessellon;
   if (AnswerInformationRequest(argc, argv)) return 0;
+  // The game appended to the program is read and inflated while the window system starts.
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  auto appendedGame = std::make_shared<TAppendedGameReader>(ec ? std::string("/proc/self/exe") : exe.string());
   // The web engine's shared GL context is made when the page module loads (app/uPageView.cpp).
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
@@ -71,9 +75,8 @@ int main(int argc, char** argv) {
   AppConfig();
 
   app::TStartOptions options;
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   options.ExePath = ec ? std::string() : exe.string();
+  options.AppendedGame = std::move(appendedGame);
   for (int i = 1; i < argc; ++i) options.Args.emplace_back(argv[i]);
 
   // Sound starts once the player sees the game: GStreamer, its plugins and a pipeline per sound

@@ -273,12 +273,19 @@ void TfrmMain::FailStart(const std::exception& E) {
 
 std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
   auto extra = std::make_unique<TMemoryStream>();
-  TMemoryStream project;
   FLoadingEmbedded = true;
-  const bool embedded = ReadAppendedData(FExePath, project, *extra);
+  TAppendedGame game = FStart.AppendedGame && FStart.AppendedGame->ExePath() == FExePath
+                           ? FStart.AppendedGame->Take()
+                           : ReadAppendedGame(FExePath);
+  FStart.AppendedGame.reset();
+  if (game.Error) std::rethrow_exception(game.Error);
+  *extra = std::move(game.Extra);
+  const bool embedded = game.Found;
   if (embedded) {
-    project.SetPosition(0);
-    LoadProject(&project, "", true);
+    if (!FProject) {
+      FProject = std::move(game.Project);
+      ShowProjectTitle();
+    }
     FEmbedded = true;
     // A program that carries a game plays that one, and of files only a saved game, which it
     // opens in its own game; say so rather than ignore another file silently.
@@ -358,6 +365,10 @@ void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool Fr
   } else {
     FProject->LoadFromFile(FileName);
   }
+  ShowProjectTitle();
+}
+
+void TfrmMain::ShowProjectTitle() {
   // The game's name from the start: the first picture chooser comes before the first set-up.
   const QString title = FromCp1252(FProject->Title);
   if (qApp && !title.isEmpty()) QApplication::setApplicationDisplayName(title);

@@ -22,6 +22,7 @@
 #include "core/Component.h"
 #include "core/Geometry.h"
 #include "core/TextRasteriser.h"
+#include "data/uAppendedGame.h"
 #include "data/TBanners.h"
 #include "data/THighScore.h"
 #include "data/TJigsawFile.h"
@@ -56,6 +57,8 @@ class TImageBackView;
 struct TStartOptions {
   std::string ExePath;            // empty: /proc/self/exe
   std::vector<std::string> Args;  // argv[1..]
+  // The game appended to ExePath, already being read (the window reads it itself without).
+  std::shared_ptr<TAppendedGameReader> AppendedGame;
 };
 
 // A menu item as the sender of a script: toggle commands set its check mark. Owns nothing.
@@ -154,6 +157,7 @@ public:
   int ExitStatus() const { return FExitStatus; }
   std::unique_ptr<TMemoryStream> LoadEmbeddedProject();
   // The project of a saved game given to the program without one (the game it names).
+  void ShowProjectTitle();
   void LoadSavedGameProject(const std::string& SavedGame, TMemoryStream& Extra);
   void LoadProject(TStream* Stream, const std::string& FileName, bool FromStream);
   std::string GetBaseFolder(bool Embedded) const;

@@ -63,6 +63,13 @@ public:
 
   // New contents are transparent black. Sides outside 0..kMaxBitmapSide raise EImageError.
   void SetSize(int Width, int Height);
+  // Src's size and pixels, without filling first; this bitmap's draw settings stay.
+  void CopyPixelsFrom(const Bitmap32& Src) {
+    if (&Src == this) return;
+    FBits = Src.FBits;
+    FWidth = Src.FWidth;
+    FHeight = Src.FHeight;
+  }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Empty() const { return FWidth == 0 || FHeight == 0; }

@@ -171,6 +171,10 @@ bool TVnStreamFunc::DecompressStream(const TMemoryStream& Source, TMemoryStream&
   if (TooLarge) *TooLarge = false;
   try {
     std::vector<std::uint8_t> out;
+    // Room for a body twice its packed size at once (pictures hardly shrink when packed): a growing
+    // buffer would be copied and its fresh pages touched again at every step. Untouched room costs
+    // no memory.
+    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min({MaxSize, kGrowingInflateSize, Source.Size() * 2 + 65536}))));
     std::int64_t size = Inflate(Source, &out, std::min(MaxSize, kGrowingInflateSize));
     if (size == -2 && MaxSize > kGrowingInflateSize) {
       out = {};

@@ -73,6 +73,11 @@ void TVnCustomBitmapItem::SetBitmap(const Bitmap32& Value) {
   Changed();
 }
 
+void TVnCustomBitmapItem::SetBitmap(Bitmap32&& Value) {
+  if (&Value != &FBitmap) FBitmap = std::move(Value);
+  Changed();
+}
+
 void TVnCustomBitmapItem::SetStyle(TVnDrawStyle Value) {
   FStyle = Value;
   Changed();
@@ -184,7 +189,7 @@ void TVnCustomBitmapCollection::LoadFromStream(TStream& Stream, bool SkipHeader)
   }
   EndUpdate();
   SetImageSize(picture.Width(), picture.Height());
-  item.SetBitmap(picture);
+  item.SetBitmap(std::move(picture));
 }
 
 bool TVnCustomBitmapCollection::LoadFromFile(const std::string& FileName) {
@@ -199,8 +204,8 @@ bool TVnCustomBitmapCollection::LoadFromFile(const std::string& FileName) {
       Bitmap32 picture = format == kBitmapFormatJpeg ? LoadJpeg(p, n) : LoadBmp(p, n);
       FItems.Clear();
       TVnCustomBitmapItem& item = FItems.Add();
-      item.SetBitmap(picture);
       SetImageSize(picture.Width(), picture.Height());
+      item.SetBitmap(std::move(picture));
     } else if (format == kBitmapFormatGif) {
       const TGifAnimation anim = LoadGifAnimation(p, n);
       FItems.Clear();

@@ -60,6 +60,7 @@ public:
   Bitmap32& MutableBitmap() { return FBitmap; }
   // Copies Value (picture and draw settings) and fires OnChange.
   void SetBitmap(const Bitmap32& Value);
+  void SetBitmap(Bitmap32&& Value);
 
   TVnDrawStyle Style() const { return FStyle; }
   void SetStyle(TVnDrawStyle Value);

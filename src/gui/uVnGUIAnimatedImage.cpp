@@ -28,9 +28,38 @@ void TVnGUIAnimatedImage::Resized() {
   TVnGUIImage::Resized();
 }
 
+namespace {
+
+// Whether drawing Item into a frame of Width x Height cleared to 0 gives the item's own pixels: it
+// fills the frame from (0, 0) and every pixel is opaque (a photograph, say).
+bool CoversFrame(const TVnCustomBitmapItem& Item, int Width, int Height) {
+  const Bitmap32& b = Item.Bitmap();
+  if (Item.X != 0 || Item.Y != 0 || b.Width() != Width || b.Height() != Height || b.MasterAlpha != 255) return false;
+  if (b.DrawMode == TDrawMode::dmOpaque) return true;
+  const TColor32* p = b.Bits();
+  const std::size_t n = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+  for (std::size_t i = 0; i < n; ++i)
+    if ((p[i] >> 24) != 255) return false;
+  return true;
+}
+
+}  // namespace
+
 void TVnGUIAnimatedImage::NextFrame() {
   if (!Enabled() || FFrames->Count() == 0) return;
   Bitmap32& frame = *FFrameBitmap;
+  const TVnBitmapOwnedCollection& all = FFrames->Items();
+  const int frameWidth = std::clamp(FFrames->ImageWidth(), 0, kMaxBitmapSide);
+  const int frameHeight = std::clamp(FFrames->ImageHeight(), 0, kMaxBitmapSide);
+  // One picture that covers the frame (the usual table background): its pixels are the frame, so
+  // they are copied once rather than filled, cleared and blended.
+  if (all.Count() == 1 && FFrameCounter == 0 && CoversFrame(all[0], frameWidth, frameHeight)) {
+    frame.CopyPixelsFrom(all[0].Bitmap());
+    FCurrentFrame = &all[0];
+    FFrameCounter = 1;
+    ++FFrameVersion;
+    return;
+  }
   if (FFrameCounter == 0) {
     frame.SetSize(std::clamp(FFrames->ImageWidth(), 0, kMaxBitmapSide),
                   std::clamp(FFrames->ImageHeight(), 0, kMaxBitmapSide));

@@ -107,6 +107,36 @@ TEST_F(TAnimatedFixture, SingleFrameIsDrawnOnceOnAClearedBitmap) {
   EXPECT_EQ(Image->FrameBitmap().Pixel(0, 0), 0u);  // cleared to 0, not the background colour
 }
 
+// A single picture that fills the frame is the frame, copied as it is; one that would be blended
+// (a transparent pixel with colour bits) or does not cover the frame still goes through the clear.
+TEST_F(TAnimatedFixture, SingleCoveringFrameIsThePicture) {
+  Bitmap32 photo(3, 2);
+  for (int i = 0; i < 6; ++i) photo.SetPixel(i % 3, i / 3, 0xFF102030u + static_cast<TColor32>(i));
+  Bitmap32 holed = photo;
+  holed.DrawMode = TDrawMode::dmBlend;
+  holed.SetPixel(2, 1, 0x00ABCDEFu);
+  struct TCase {
+    const Bitmap32* Picture;
+    int X;
+    TColor32 Corner;  // expected frame pixel (2, 1)
+  } cases[] = {{&photo, 0, 0xFF102035u}, {&holed, 0, 0u}, {&photo, 1, 0xFF102034u}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.X);
+    Image = TVnGUIObject::Create<TVnGUIAnimatedImage>(*Root);
+    Image->Frames().SetImageSize(3, 2);
+    Image->Frames().SetBackgroundColor(clRed);
+    AddFrame(*Image, *c.Picture, c.X, 0, 5);
+    Image->NextFrame();
+    Image->NextFrame();
+    const Bitmap32& f = Image->FrameBitmap();
+    ASSERT_EQ(f.Width(), 3);
+    EXPECT_EQ(f.Pixel(2, 1), c.Corner);
+    EXPECT_EQ(f.Pixel(0, 0), c.X == 0 ? 0xFF102030u : 0u);
+    EXPECT_EQ(f.Resampler, TResampler::rsLanczos);
+    EXPECT_EQ(Image->FrameCounter(), 1);
+  }
+}
+
 TEST_F(TAnimatedFixture, TopLeftOnGrey) {
   const Bitmap32 p = SingleFrame(30, 20);
   Image->SetDrawStyle(kDrawTopLeft);
