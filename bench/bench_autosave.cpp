@@ -3,6 +3,7 @@
 // (temporary file, flushed to the disk, renamed), which the background writer does. The write is
 // measured in a temporary folder under $TMPDIR, so it is as fast as that disk.
 // Target (release build): BM_AutosaveBytes within 5 ms, the part a player could ever feel.
+// BM_ProjectHash is the start's share: the hash of 2 and 20 MB of project.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -92,5 +93,15 @@ void BM_AutosaveBytesAndWrite(benchmark::State& State) {
   State.counters["pieces"] = g.Creator.Columns() * g.Creator.Rows();
 }
 BENCHMARK(BM_AutosaveBytesAndWrite)->Unit(benchmark::kMillisecond);
+
+// The hash that names a game's autosave, over its project's bytes at every start (the default
+// game's project is about 2.4 MB).
+void BM_ProjectHash(benchmark::State& State) {
+  std::vector<std::uint8_t> project(static_cast<std::size_t>(State.range(0)) << 20);
+  for (std::size_t i = 0; i < project.size(); ++i) project[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  for (auto _ : State) benchmark::DoNotOptimize(Fnv1a64(project.data(), project.size()));
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(project.size()));
+}
+BENCHMARK(BM_ProjectHash)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
