@@ -293,8 +293,12 @@ TEST_F(AutosaveTest, ADamagedOrForeignAutosaveIsReportedRemovedAndTheStartGoesOn
   const std::string file = SaveProject(*project);
   Open(file);
   const std::string autosave = Window->AutosaveFile();
+  // The game's records taken now: its pieces go with the window.
   TJigsawFile foreign;
   Window->DescribeGame(foreign);
+  SavedGameBytes(foreign);
+  foreign.SetPieces(nullptr);
+  foreign.SetKeepRecords(true);
   foreign.PictureID += 1000;
   Window.reset();
   std::filesystem::remove(autosave);
