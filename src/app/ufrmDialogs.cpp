@@ -345,8 +345,11 @@ TfrmContinuePuzzle::TfrmContinuePuzzle(QWidget* Parent) : QDialog(Parent) {
 
 void TfrmContinuePuzzle::SetPuzzle(const QString& Picture, std::int32_t Pieces, const QString& Time) {
   // One pass, so a "%2" in a picture's name stays as it is.
-  lblQuestion->setText(
-      QStringLiteral("Continue your puzzle? %1, %2 pieces, %3").arg(Picture, QString::number(Pieces), Time));
+  const QString text =
+      QStringLiteral("Continue your puzzle? %1, %2 pieces, %3").arg(Picture, QString::number(Pieces), Time);
+  lblQuestion->setText(text);
+  // On one line where it fits; only a long picture name wraps.
+  lblQuestion->setMinimumWidth(std::clamp(lblQuestion->fontMetrics().horizontalAdvance(text) + 4, 320, 560));
 }
 
 // --- TfmHighScore --------------------------------------------------------------------------------
