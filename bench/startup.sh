@@ -36,7 +36,7 @@ start() {
   local home=$1 log=$2 pid window started seen_chooser= rss= threads=
   mkdir -p "$home"
   started=$(now_ms)
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache TESSELLON_STATS=1 \
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share TESSELLON_STATS=1 \
     TESSELLON_AUDIO_SINK="fakesink sync=true" "$program" 2>"$log" >/dev/null &
   pid=$!
   for _ in $(seq 500); do

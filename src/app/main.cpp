@@ -15,6 +15,7 @@
 
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
+#include "app/uQuitSignals.h"
 #include "app/uStatsEngine.h"
 #include "app/ufrmMain.h"
 #include "data/uProduct.h"
@@ -53,7 +54,9 @@ bool AnswerInformationRequest(int argc, char** argv) {
             << "  --version shows the version\n\n"
             << "Without FILE, a program with a game appended plays it; one without ends.\n"
             << "Environment: TESSELLON_AUDIO_SINK (a GStreamer sink description for the sound),\n"
-            << "TESSELLON_STATS=1 (timings of the start and of every repaint on standard error).\n";
+            << "TESSELLON_STATS=1 (timings of the start and of every repaint on standard error),\n"
+            << "TESSELLON_AUTOSAVE_INTERVAL_MS (the shortest time between two saves of the game in\n"
+            << "progress after joins, default 10000).\n";
   return true;
 }
 
@@ -73,6 +76,12 @@ int main(int argc, char** argv) {
 
   // The settings are read once at start and written back at the end (FinalizeAppConfig).
   AppConfig();
+  // A logout or `kill` ends the program through its normal end, which keeps the game in progress.
+  // From here on: the window's start may already wait in a dialog.
+  app::TQuitSignals quitSignals([](int) {
+    if (app::TfrmMain* window = app::TfrmMain::Instance()) window->EndBySignal();
+    else QCoreApplication::quit();
+  });
 
   app::TStartOptions options;
   options.ExePath = ec ? std::string() : exe.string();

@@ -317,6 +317,41 @@ TfrmNextBitmap::TfrmNextBitmap(QWidget* Parent) : QDialog(Parent) {
   connect(btnStop, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// --- TfrmContinuePuzzle ---------------------------------------------------------------------------
+
+TfrmContinuePuzzle::TfrmContinuePuzzle(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(QStringLiteral("Continue Puzzle"));
+  lblQuestion = new QLabel(this);
+  lblQuestion->setAlignment(Qt::AlignCenter);
+  lblQuestion->setWordWrap(true);
+  lblQuestion->setMinimumWidth(320);
+  // Two choices of equal weight in a fixed order: the first is the one Return takes.
+  btnContinue = new QPushButton(QStringLiteral("Continue"), this);
+  btnNewGame = new QPushButton(QStringLiteral("New game"), this);
+  btnContinue->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnContinue);
+  buttons->addWidget(btnNewGame);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 18, 18, 12);
+  layout->setSpacing(14);
+  layout->addWidget(lblQuestion, 1);
+  layout->addLayout(buttons);
+  connect(btnContinue, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnNewGame, &QPushButton::clicked, this, [this] { done(kNewGame); });
+}
+
+void TfrmContinuePuzzle::SetPuzzle(const QString& Picture, std::int32_t Pieces, const QString& Time) {
+  // One pass, so a "%2" in a picture's name stays as it is.
+  const QString text =
+      QStringLiteral("Continue your puzzle? %1, %2 pieces, %3").arg(Picture, QString::number(Pieces), Time);
+  lblQuestion->setText(text);
+  // On one line where it fits; only a long picture name wraps.
+  lblQuestion->setMinimumWidth(std::clamp(lblQuestion->fontMetrics().horizontalAdvance(text) + 4, 320, 560));
+}
+
 // --- TfmHighScore --------------------------------------------------------------------------------
 
 TfmHighScore::TfmHighScore(QWidget* Parent) : QDialog(Parent) {

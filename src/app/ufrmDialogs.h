@@ -125,6 +125,21 @@ public:
   QPushButton* btnStop = nullptr;
 };
 
+// "Continue Puzzle": asked at the start when the game kept a puzzle in progress. "Continue" (the
+// default) ends with QDialog::Accepted, "New game" with kNewGame; closing it otherwise is Rejected
+// (nothing chosen: the kept puzzle stays for the next start).
+class TfrmContinuePuzzle : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kNewGame = 2;
+  explicit TfrmContinuePuzzle(QWidget* Parent = nullptr);
+  // "Continue your puzzle? <Picture>, <Pieces> pieces, <Time>".
+  void SetPuzzle(const QString& Picture, std::int32_t Pieces, const QString& Time);
+  QLabel* lblQuestion = nullptr;
+  QPushButton* btnContinue = nullptr;
+  QPushButton* btnNewGame = nullptr;
+};
+
 // "High Score": columns "No" (40), "Name" (250), "Time" (120, centred) and "OK".
 class TfmHighScore : public QDialog {
   Q_OBJECT

@@ -154,6 +154,10 @@ void TfrmMain::FormCreate() {
   FGameOverTimer->setInterval(100);
   FGameOverTimer->setSingleShot(false);
   connect(FGameOverTimer, &QTimer::timeout, this, [this] { GameOver(); });
+  FAutosaveTimer = new QTimer(this);
+  FAutosaveTimer->setSingleShot(true);
+  connect(FAutosaveTimer, &QTimer::timeout, this, [this] { AutosaveNow(); });
+  FAutosaveWriter = std::make_unique<TAutosaveWriter>();
   FProgressPlayer = std::make_unique<TVnBGVFormPlayer>();
   FAboutPlayer = std::make_unique<TVnBGVFormPlayer>();
 
@@ -163,8 +167,12 @@ void TfrmMain::FormCreate() {
   FApplication->OnProgress = [this](TObject*, TProgressStage Stage, std::uint8_t Percent, bool, const TRect&,
                                     const std::string& Msg) { ApplicationProgress(Stage, Percent, Msg); };
   FApplication->OnWin = [this](TObject*) { GameWon(); };
-  // The loss dialogs open from the event loop, not from inside the game clock's tick.
+  FApplication->OnJoin = [this](TObject*) { GameJoined(); };
+  // The loss dialogs open from the event loop, not from inside the game clock's tick; the lost
+  // game is no longer one to go on with at once.
   FApplication->OnLose = [this](TObject*) {
+    FGameInProgress = false;
+    DeleteAutosave();
     QMetaObject::invokeMethod(this, [this] { GameLost(); }, Qt::QueuedConnection);
   };
   FApplication->OnCloseRequest = [this](TObject*) {
@@ -196,6 +204,8 @@ void TfrmMain::FormCreate() {
     std::unique_ptr<TMemoryStream> extra = LoadEmbeddedProject();
     if (FProject) {
       if (extra && extra->Size() > 0) {
+        // Pictures added to a written game make it another game.
+        HashProject(*extra);
         TExtJigsawImages images;
         extra->SetPosition(0);
         images.LoadFromStream(*extra);
@@ -230,8 +240,11 @@ void TfrmMain::FormCreate() {
         ShowError(e);
       }
     }
+    FAutosavePath = AutosavePath(FProjectHash);
+    if (!FAutosavePath.empty()) RemoveStaleAutosaveTemps(FAutosavePath);
     // A saved game given to the program goes on where it was left; one that does not fit the
-    // game is reported (LoadSavedGame) and a new game starts as without it.
+    // game is reported (LoadSavedGame) and a new game starts as without it. Without one, a puzzle
+    // the game kept from the last run is offered first.
     bool resumed = false;
     if (!FStartSavedGame.empty()) {
       try {
@@ -239,6 +252,8 @@ void TfrmMain::FormCreate() {
       } catch (const std::exception& e) {
         ShowError(e);
       }
+    } else if (!Terminated()) {
+      resumed = OfferAutosave();
     }
     if (!resumed && !Terminated()) {
       try {
@@ -360,9 +375,11 @@ void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool Fr
   if (FProject) return;
   FProject = std::make_unique<TJigsawProject2>();
   if (FromStream && Stream) {
+    HashProject(*Stream);
     Stream->SetPosition(0);
     FProject->LoadFromStream(Stream);
   } else {
+    HashProjectFile(FileName);
     FProject->LoadFromFile(FileName);
   }
   ShowProjectTitle();
@@ -471,6 +488,8 @@ void TfrmMain::LeaveCreating() {
 
 void TfrmMain::TerminateProgram() {
   if (Terminated()) return;
+  // Ended before the player came to the game (by the start or its script): nothing to keep.
+  if (Creating() || InStartScript()) FGameInProgress = false;
   FLife = Destroyed() ? TLifePhase::Finished : TLifePhase::Terminated;
   FNoConfirmClose = true;
   if (FTerminateHook) {
@@ -522,6 +541,7 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
 }
 
 void TfrmMain::ConfirmedQuit() {
+  AutosaveNow();
   if (FApplication) {
     FApplication->Stop();
     FApplication->CloseGame();
@@ -538,6 +558,9 @@ void TfrmMain::ExitApplication(bool Confirm) {
 
 void TfrmMain::FormDestroy() {
   if (Destroyed()) return;
+  // The game in progress is kept before anything of it goes, and on the disk before the end.
+  AutosaveNow();
+  FlushAutosave();
   FLife = Terminated() ? TLifePhase::Finished : TLifePhase::Destroyed;
   RunExitScript();
   FGameOverTimer->stop();

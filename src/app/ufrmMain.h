@@ -26,6 +26,7 @@
 #include "data/TBanners.h"
 #include "data/THighScore.h"
 #include "data/TJigsawFile.h"
+#include "data/uAutosave.h"
 #include "data/uExecData.h"
 #include "data/uScriptCommands.h"
 #include "jigsaw/uVnGamesApplication.h"
@@ -215,6 +216,27 @@ public:
   void DescribeGame(TJigsawFile& File) const;
   void PrintPicture();
 
+  // --- Autosave: the game in progress kept in the background (data/uAutosave.h).
+  // The project's file in the data folder; empty without a project or a data folder.
+  const std::string& AutosaveFile() const { return FAutosavePath; }
+  // The hash of the project's bytes (and its extra pictures) that names the file.
+  std::uint64_t ProjectHash() const { return FProjectHash; }
+  // A game is in progress (built, not won or lost, the start and its script over).
+  bool AutosaveAllowed() const;
+  // Keeps the game in progress now: its bytes are made here, the file is written in the background.
+  // Nothing when no game is in progress.
+  void AutosaveNow();
+  // Pieces were joined: a save now, or one at the end of the interval since the last.
+  void GameJoined();
+  // A join asked for a save at the end of the interval that has not run yet.
+  bool AutosaveScheduled() const;
+  // Removes the file once the writes asked before are done; a save asked for later is not kept.
+  void DeleteAutosave();
+  // Returns once the background writes asked so far are done.
+  void FlushAutosave();
+  // SIGTERM or SIGHUP: the game in progress is kept, then the program ends as its Exit does.
+  void EndBySignal();
+
   // --- Menus and commands.
   void ExecuteCommand(TObject* Sender, std::int32_t ID, TScriptParameter* Parameter);
   void BuildMenu(std::uint8_t Placement, QWidget* Root, const TMenuList& Records, bool FirstLevel);
@@ -321,6 +343,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
 
 private:
@@ -445,6 +468,22 @@ private:
   std::int32_t FDragY = 0;
   // The paint box sits in a skin's play-area rectangle instead of following the image area.
   bool FPlayAreaFixed = false;
+
+  // --- Autosave.
+  // Adds the bytes of Stream (all of it, from its start) or of a file to the hash that names the
+  // autosave: the project, then its block of extra pictures when it has one.
+  void HashProject(TStream& Stream);
+  void HashProjectFile(const std::string& FileName);
+  // At the start, before the picture chooser: offers the kept puzzle and plays it when the player
+  // continues. True when it is playing.
+  bool OfferAutosave();
+  std::uint64_t FProjectHash = kFnv64Offset;
+  std::string FAutosavePath;
+  // A game was built and started and has not been won, lost or ended since.
+  bool FGameInProgress = false;
+  TAutosaveThrottle FAutosaveThrottle{AutosaveIntervalMs()};
+  QTimer* FAutosaveTimer = nullptr;
+  std::unique_ptr<TAutosaveWriter> FAutosaveWriter;
 
   // --- Pages.
   // A game is starting: a page shown outside the start script makes way.

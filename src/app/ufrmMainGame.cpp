@@ -105,7 +105,8 @@ int TfrmMain::StartNewGame() {
   }
   const int i = ChoosePicture();
   FPictureIndex = i;
-  if (i == -1) return -1;
+  // The chooser may have been ended by the program's end.
+  if (i == -1 || Ending()) return -1;
   EndGame();
   PlayPicture(i);
   return i;
@@ -121,6 +122,10 @@ bool TfrmMain::PlayPicture(int PictureIndex, TJigsawFile* Saved) {
   // The first game is built before the window is first shown.
   if (!Creating() || isVisible()) show();
   if (FApplication->Board()) FApplication->Start();
+  // A new game saves at its first join.
+  FGameInProgress = FApplication->Board() != nullptr;
+  FAutosaveThrottle.Reset();
+  FAutosaveTimer->stop();
   FocusPlayArea();
   return true;
 }
@@ -230,6 +235,7 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
 }
 
 void TfrmMain::EndGame() {
+  FGameInProgress = false;
   FPlayerName.clear();
   if (FApplication) FApplication->CloseGame();
 }
@@ -279,6 +285,9 @@ void TfrmMain::ApplicationTick() {
 // --- Win and loss ---------------------------------------------------------------------------------
 
 void TfrmMain::GameWon() {
+  // A finished puzzle is not offered again.
+  FGameInProgress = false;
+  DeleteAutosave();
   // The time of the win is the time scored, however long the dialogs stay open.
   FApplication->GameTimer().SetEnabled(false);
   FApplication->SetShowPicture(true);

@@ -354,6 +354,9 @@ void TVnCustomJigsawApplication::CreateBoard() {
   board->OnWin = [this](TObject* Sender) {
     if (OnWin) OnWin(Sender);
   };
+  board->OnJoin = [this](TObject* Sender) {
+    if (OnJoin) OnJoin(Sender);
+  };
   board->SetVisible(true);
   ArrangeLayers();
 }

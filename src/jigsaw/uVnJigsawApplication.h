@@ -66,6 +66,8 @@ public:
   std::uint8_t GuideAlpha = 255;
 
   TNotifyEvent OnWin;
+  // The board joined pieces (TVnCustomJigsawBoard::OnJoin).
+  TNotifyEvent OnJoin;
   TNotifyEvent OnLose;
   TNotifyEvent OnTick;
   TNotifyEvent OnShowToolbar;

@@ -535,6 +535,7 @@ void TVnCustomJigsawBoard::Drop() {
   }
   Relax();
   ClickCount = 0;
+  if (n > 0 && OnJoin) OnJoin(this);
 }
 
 int TVnCustomJigsawBoard::SnapMoving() {

@@ -53,6 +53,8 @@ public:
   bool DragMode = true;
   std::uint8_t Magnet = 6;
   TNotifyEvent OnWin;
+  // Pieces were joined: a drop snapped, or pieces flown home by the solve commands landed.
+  TNotifyEvent OnJoin;
 
   TVnThreadTimer& AnimTimer() { return *FAnimTimer; }
 

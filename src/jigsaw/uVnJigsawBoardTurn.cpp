@@ -125,6 +125,7 @@ std::int32_t StepTowards(std::int32_t From, std::int32_t To, int Step) {
 
 void TVnCustomJigsawBoard::SolveTick() {
   if (CountWhere(&TPiece::Flying) == 0) return;
+  bool landed = false;
   for (auto& row : Pieces)
     for (auto& p : row) {
       if (!p->Flying) continue;
@@ -135,15 +136,18 @@ void TVnCustomJigsawBoard::SolveTick() {
         p->Flying = 0;
         p->X = p->TargetX;
         p->Y = p->TargetY;
+        landed = true;
         if (CountWhere(&TPiece::Flying) == 0) Sound(kCmdPlaySoundOnce, kSoundJoin);
       } else if (p->X == p->TargetX && p->Y == p->TargetY) {
         p->Flying = 0;
         p->Joined = 1;
+        landed = true;
         Relax();
       }
     }
   Repaint();
   if (CountWhere(&TPiece::Flying) == 0) CheckCompletion();
+  if (landed && OnJoin) OnJoin(this);
 }
 
 }  // namespace tessellon

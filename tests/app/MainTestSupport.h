@@ -65,8 +65,11 @@ protected:
     std::filesystem::create_directories(FHomePath + "/.config");
     FOldHome = qgetenv("HOME");
     FOldConfig = qgetenv("XDG_CONFIG_HOME");
+    FOldData = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", FHome.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (FHome.path() + "/.config").toUtf8());
+    // Autosaves land in the temporary home too.
+    qputenv("XDG_DATA_HOME", (FHome.path() + "/.local/share").toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (FHome.path() + "/Documents").toUtf8());
     FPlatform = std::make_unique<TQtPlatform>();
     FPreviousEngine = SetGraphicEngine(&FEngine);
@@ -104,6 +107,8 @@ protected:
     FPlatform.reset();
     qputenv("HOME", FOldHome);
     qputenv("XDG_CONFIG_HOME", FOldConfig);
+    if (FOldData.isNull()) qunsetenv("XDG_DATA_HOME");
+    else qputenv("XDG_DATA_HOME", FOldData);
     qunsetenv("XDG_DOCUMENTS_DIR");
   }
 
@@ -206,7 +211,7 @@ protected:
 private:
   std::unique_ptr<TQtPlatform> FPlatform;
   TVnCustomGraphicEngine* FPreviousEngine = nullptr;
-  QByteArray FOldHome, FOldConfig;
+  QByteArray FOldHome, FOldConfig, FOldData;
   TfrmMain::TTerminateHook FOldTerminate;
   TModalHandler FOldModal;
   TFileDialogHandler FOldFile;

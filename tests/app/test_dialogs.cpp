@@ -295,6 +295,20 @@ TEST(SmallDialogs, PlayAgainAndNextBitmapResults) {
   EXPECT_EQ(RunShown(next, [](TfrmNextBitmap& d) { d.btnCurrent->click(); }), TfrmNextBitmap::kCurrent);
   EXPECT_EQ(RunShown(next, [](TfrmNextBitmap& d) { d.btnStop->click(); }), QDialog::Rejected);
   EXPECT_EQ(RunShown(next, [](TfrmNextBitmap& d) { d.close(); }), QDialog::Rejected);
+
+  TfrmContinuePuzzle resume;
+  EXPECT_EQ(resume.windowTitle(), "Continue Puzzle");
+  // A "%2" in a picture's name is the name's own text.
+  resume.SetPuzzle("50%2 off", 540, FormatTime(3725));
+  EXPECT_EQ(resume.lblQuestion->text(), "Continue your puzzle? 50%2 off, 540 pieces, 01:02:05");
+  EXPECT_EQ(resume.btnContinue->text(), "Continue");
+  EXPECT_EQ(resume.btnNewGame->text(), "New game");
+  EXPECT_TRUE(resume.btnContinue->isDefault());
+  EXPECT_NE(TfrmContinuePuzzle::kNewGame, int(QDialog::Accepted));
+  EXPECT_NE(TfrmContinuePuzzle::kNewGame, int(QDialog::Rejected));
+  EXPECT_EQ(RunShown(resume, [](TfrmContinuePuzzle& d) { d.btnContinue->click(); }), QDialog::Accepted);
+  EXPECT_EQ(RunShown(resume, [](TfrmContinuePuzzle& d) { d.btnNewGame->click(); }), TfrmContinuePuzzle::kNewGame);
+  EXPECT_EQ(RunShown(resume, [](TfrmContinuePuzzle& d) { d.close(); }), QDialog::Rejected);
 }
 
 TEST(HighScore, ColumnsAndRows) {
@@ -448,8 +462,10 @@ TEST(AllDialogs, TextsFit) {
   TfrmProgressInfo progress;
   TfrmAbout about;
   about.Image1->hide();
+  TfrmContinuePuzzle resume;
+  resume.SetPuzzle("Mountain Lake at Sunset", 540, FormatTime(3725));
   for (QDialog* d : std::initializer_list<QDialog*>{&choose, &difficulty, &win, &again, &next, &high, &best,
-                                                     &progress, &about}) {
+                                                     &progress, &about, &resume}) {
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     for (QLabel* label : d->findChildren<QLabel*>()) {

@@ -1,6 +1,8 @@
 // The game program as a process: what a run leaves behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include "MainTestSupport.h"
+#include "data/TJigsawFile.h"
+#include "data/uAutosave.h"
 #include "data/uScriptCommands.h"
 #include "services/uVnConfig.h"
 
@@ -55,6 +59,48 @@ TEST_F(ProgramTest, EveryRunReadsAndWritesBackItsSettings) {
   EXPECT_EQ(after.ReadString("LastFolder", ""), "/home/someone/Pictures");
   ASSERT_NE(after.Find("Runs"), nullptr);
   EXPECT_EQ(after.Find("Runs")->Value, "7");
+}
+
+// A logout (SIGHUP) or `kill` (SIGTERM) ends the program through its normal end, and the game in
+// progress is kept for the next start.
+TEST_F(ProgramTest, TermAndHangUpKeepTheGameAndEndNormally) {
+  auto project = MakeProject(1);
+  const std::string file = SaveProject(*project);
+  TMemoryStream bytes;
+  bytes.LoadFromFile(file);
+  const std::string autosave =
+      FHomePath + "/.local/share/tessellon/" +
+      AutosaveFileName(Fnv1a64(bytes.Memory(), static_cast<std::size_t>(bytes.Size())));
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(autosave);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(FHomePath));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(FHomePath + "/.config"));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(FHomePath + "/.local/share"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSELLON_STATS", "1");
+    program.setProcessEnvironment(env);
+    program.start(TESSELLON_BINARY_DIR "/tessellon-bare", {QString::fromStdString(file)});
+    QByteArray errors;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          program.waitForReadyRead(10);
+          errors += program.readAllStandardError();
+          return errors.contains("first-frame ");
+        },
+        60000))
+        << errors.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(std::filesystem::exists(autosave));
+    TJigsawFile saved;
+    saved.LoadFromFile(autosave);
+    EXPECT_EQ(saved.Columns * saved.Rows, 9);
+  }
 }
 
 }  // namespace

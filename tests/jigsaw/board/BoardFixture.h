@@ -63,6 +63,7 @@ protected:
   TRecordingApp App;
   TVnGUIPtr<TVnJigsawBoard> Board = TVnGUIObject::CreateRoot<TVnJigsawBoard>();
   int Wins = 0;
+  int Joins = 0;
 
   void SetUp() override {
     const TJigsawSpriteCreator& c = Layout3x3();
@@ -74,6 +75,7 @@ protected:
     Board->CellWidth = c.Collection().CellWidth();
     Board->CellHeight = c.Collection().CellHeight();
     Board->OnWin = [this](TObject*) { ++Wins; };
+    Board->OnJoin = [this](TObject*) { ++Joins; };
     Board->InitLayer();
     Board->StartLayer();
     Scatter();

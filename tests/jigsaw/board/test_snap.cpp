@@ -62,9 +62,12 @@ TEST_F(BoardTest, SnapDistanceSixJoinsSevenDoesNot) {
     const TPoint want = PlaceFor(left, {400, 300});
     right.X = PlaceFor(right, {400, 300}).X;
     right.Y = PlaceFor(right, {400, 300}).Y;
+    const int joinsBefore = Joins;
     Drag(left, want.X + t.DX - left.X, want.Y + t.DY - left.Y);
     EXPECT_EQ(left.Joined != 0, t.Joins);
     EXPECT_EQ(right.Joined != 0, t.Joins);
+    // The join is told once per drop that joined, and never for a drop that did not.
+    EXPECT_EQ(Joins - joinsBefore, t.Joins ? 1 : 0);
     if (t.Joins) {
       EXPECT_EQ(left.X, want.X);
       EXPECT_EQ(left.Y, want.Y);

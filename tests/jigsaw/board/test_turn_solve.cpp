@@ -155,8 +155,13 @@ TEST_F(BoardTest, SolveOnePieceFliesTheCurrentPieceToItsNeighbour) {
   EXPECT_EQ(P(1, 1).Rotation, 0);
   EXPECT_EQ(Board->ZOrder[0], (TZPos{1, 2}));
   EXPECT_EQ(Board->ZOrder[1], (TZPos{1, 1}));
+  const int joinsBefore = Joins;
+  Board->SolveTick();
+  EXPECT_EQ(Joins, joinsBefore);  // still on its way
   for (int i = 0; i < 200 && Board->CountWhere(&TPiece::Flying) > 0; ++i) Board->SolveTick();
   EXPECT_EQ(Board->CountWhere(&TPiece::Flying), 0);
+  // Landing by its neighbour is a join.
+  EXPECT_EQ(Joins, joinsBefore + 1);
   EXPECT_EQ(P(1, 2).X, below.X);  // the neighbour stays
   EXPECT_TRUE(Board->Connected(P(1, 1), P(1, 2)));
   EXPECT_EQ(Wins, 0);

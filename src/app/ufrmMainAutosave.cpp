@@ -1,0 +1,145 @@
+// The game in progress kept in the background and offered again at the next start of its game.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+
+#include "app/ModalHost.h"
+#include "app/QtPlatform.h"
+#include "app/ufrmDialogs.h"
+#include "app/ufrmMain.h"
+#include "core/Dialogs.h"
+#include "data/uAutosave.h"
+
+namespace tessellon::app {
+
+namespace {
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void TfrmMain::HashProject(TStream& Stream) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+    FProjectHash = Fnv1a64(memory->Memory(), static_cast<std::size_t>(memory->Size()), FProjectHash);
+    return;
+  }
+  Stream.SetPosition(0);
+  std::vector<std::uint8_t> chunk(1 << 16);
+  for (;;) {
+    const std::int64_t n = Stream.Read(chunk.data(), static_cast<std::int64_t>(chunk.size()));
+    if (n <= 0) break;
+    FProjectHash = Fnv1a64(chunk.data(), static_cast<std::size_t>(n), FProjectHash);
+  }
+  Stream.SetPosition(0);
+}
+
+void TfrmMain::HashProjectFile(const std::string& FileName) {
+  try {
+    TFileStream file(FileName, TFileMode::fmOpenRead);
+    HashProject(file);
+  } catch (const std::exception&) {
+    // Loading the project reports the file.
+  }
+}
+
+bool TfrmMain::AutosaveAllowed() const {
+  if (!FGameInProgress || FAutosavePath.empty() || !FProject || !FApplication) return false;
+  // Not while the start and its script run (the player has not come to the game yet), nor once
+  // the window is cleaned up.
+  if (Creating() || InStartScript() || Destroyed()) return false;
+  const TVnJigsawBoard* board = FApplication->Board();
+  return board && !board->Won && board->Columns > 0 && board->Rows > 0;
+}
+
+void TfrmMain::AutosaveNow() {
+  if (!AutosaveAllowed()) return;
+  if (FAutosaveTimer) FAutosaveTimer->stop();
+  FAutosaveThrottle.Saved(NowMs());
+  try {
+    TJigsawFile file;
+    DescribeGame(file);
+    FAutosaveWriter->Write(FAutosavePath, SavedGameBytes(file));
+  } catch (const std::exception& e) {
+    std::cerr << "tessellon: the game could not be saved in the background: " << e.what() << "\n";
+  }
+}
+
+void TfrmMain::GameJoined() {
+  if (!AutosaveAllowed()) return;
+  const std::int64_t now = NowMs();
+  const TAutosaveThrottle::TDecision decision = FAutosaveThrottle.Joined(now);
+  if (decision.SaveNow) {
+    AutosaveNow();
+  } else if (decision.Schedule && FAutosaveTimer) {
+    FAutosaveTimer->start(static_cast<int>(std::clamp<std::int64_t>(decision.DueAt - now, 0, 24LL * 3600 * 1000)));
+  }
+}
+
+bool TfrmMain::AutosaveScheduled() const { return FAutosaveTimer && FAutosaveTimer->isActive(); }
+
+void TfrmMain::DeleteAutosave() {
+  if (FAutosaveTimer) FAutosaveTimer->stop();
+  FAutosaveThrottle.Reset();
+  if (!FAutosavePath.empty() && FAutosaveWriter) FAutosaveWriter->Remove(FAutosavePath);
+}
+
+void TfrmMain::FlushAutosave() {
+  if (FAutosaveWriter) FAutosaveWriter->Wait();
+}
+
+void TfrmMain::EndBySignal() {
+  AutosaveNow();
+  FlushAutosave();
+  TerminateProgram();
+}
+
+bool TfrmMain::OfferAutosave() {
+  if (FAutosavePath.empty() || !FProject || FProject->Pictures.empty()) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FAutosavePath, ec)) return false;
+  TAutosaveSummary summary;
+  try {
+    summary = ReadAutosaveSummary(FAutosavePath, *FProject);
+  } catch (const EJigsawFileError& e) {
+    // Nothing the player can do about it: said, removed, and the start goes on as without it.
+    std::cerr << "tessellon: " << e.what() << " (" << FAutosavePath << ")\n";
+    DeleteAutosave();
+    MessageDlg(std::string(e.what()) + " A new game starts.", TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
+    return false;
+  }
+  TfrmContinuePuzzle dialog(this);
+  dialog.SetPuzzle(FromCp1252(summary.PictureName), summary.Pieces, FormatTime(summary.GameTime));
+  const int answer = ExecModal(dialog);
+  if (Ending()) return false;
+  if (answer == TfrmContinuePuzzle::kNewGame) {
+    DeleteAutosave();
+    return false;
+  }
+  if (answer != QDialog::Accepted) return false;
+  FSetupFailed = false;
+  bool resumed = false;
+  try {
+    resumed = LoadSavedGame(FAutosavePath) && !FSetupFailed && FApplication->Board();
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
+  // What did not play (LoadSavedGame has said why) would be offered again at every start.
+  if (!resumed && !Ending()) DeleteAutosave();
+  return resumed;
+}
+
+void TfrmMain::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  // The player went to another window (or the desktop is going away): keep the game as it is.
+  if (Event->type() == QEvent::ActivationChange && !isActiveWindow()) AutosaveNow();
+}
+
+}  // namespace tessellon::app
