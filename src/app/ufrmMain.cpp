@@ -299,6 +299,7 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
   if (embedded) {
     if (!FProject) {
       FProject = std::move(game.Project);
+      FProjectHash = game.ProjectHash;
       ShowProjectTitle();
     }
     FEmbedded = true;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/uAutosave.h"
 #include "data/uExecTrailer.h"
 
 namespace tessellon {
@@ -12,6 +13,7 @@ TAppendedGame ReadAppendedGame(const std::string& ExePath) {
     TMemoryStream project;
     game.Found = ReadAppendedData(ExePath, project, game.Extra);
     if (game.Found) {
+      game.ProjectHash = Fnv1a64(project.Memory(), static_cast<std::size_t>(project.Size()));
       project.SetPosition(0);
       auto loaded = std::make_unique<TJigsawProject2>();
       loaded->LoadFromStream(&project);

@@ -2,6 +2,7 @@
 // The game appended to a program, read and its project loaded on a thread of its own. The program
 // starts the reader first thing and takes the result when its window asks for the game, so reading
 // and inflating the project overlap the start of the window system.
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ struct TAppendedGame {
   std::unique_ptr<TJigsawProject2> Project;  // loaded, when Found and nothing failed
   TMemoryStream Extra;                       // the extra-images block (empty without one)
   std::exception_ptr Error;                  // what reading or loading threw
+  std::uint64_t ProjectHash = 0;             // of the project's bytes (its autosave's name), when Found
 };
 
 // Reads the appended game, its project loaded, as the window would (errors included).

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "data/uAppendedGame.h"
 #include "data/uAutosave.h"
+#include "data/uExecTrailer.h"
 #include "data/uExecData.h"
 #include "support/TempDir.h"
 
@@ -108,6 +110,35 @@ TEST(AutosaveName, IsTheHashOfTheProjectsBytes) {
   EXPECT_NE(a, AutosaveFileName(Fnv1a64(other.data(), other.size())));
   EXPECT_EQ(AutosaveFileName(0x0123456789ABCDEFull), "autosave-0123456789abcdef.jsw");
   EXPECT_EQ(AutosaveFileName(1), "autosave-0000000000000001.jsw");
+}
+
+// A game appended to a program is named by its project's bytes, as the same project given as a
+// file is: two programs carrying different games keep two autosaves.
+TEST(AutosaveName, AppendedGameIsNamedByItsProject) {
+  TTempDir dir;
+  WriteAll(dir / "program", std::vector<std::uint8_t>(300, 0x90));
+  std::vector<std::uint64_t> hashes;
+  for (const char* name : {"Harbour", "Lighthouse"}) {
+    TJigsawProject2 source;
+    source.Title = name;
+    TMemoryStream project, block;
+    source.SaveToStream(project);
+    project.SetPosition(0);
+    const std::string exe = dir / name;
+    ASSERT_TRUE(WriteExecutable(dir / "program", exe, project, block));
+    const TAppendedGame game = ReadAppendedGame(exe);
+    ASSERT_FALSE(game.Error);
+    ASSERT_TRUE(game.Found);
+    ASSERT_TRUE(game.Project);
+    EXPECT_EQ(game.Project->Title, name);
+    EXPECT_EQ(game.ProjectHash, Fnv1a64(project.Memory(), static_cast<std::size_t>(project.Size())));
+    hashes.push_back(game.ProjectHash);
+  }
+  EXPECT_NE(hashes[0], hashes[1]);
+  // A program without a game has none, and says so without an error.
+  const TAppendedGame none = ReadAppendedGame(dir / "program");
+  EXPECT_FALSE(none.Found);
+  EXPECT_FALSE(none.Error);
 }
 
 TEST(AutosaveName, FolderFollowsTheDataHomeRules) {
