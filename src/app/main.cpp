@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include "data/uProduct.h"
 #include "gst/uVnGstMediaDevice.h"
 #include "gui/uVnGraphicEngine.h"
+#include "gui/uVnSkinEngine.h"
 #include "jigsaw/uVnPieceServices.h"
 #include "services/uVnConfig.h"
 
@@ -69,6 +72,15 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   auto appendedGame = std::make_shared<TAppendedGameReader>(ec ? std::string("/proc/self/exe") : exe.string());
+  // So are the default theme's pictures (plain pixel work).
+  std::unique_ptr<TVnGamesSkin> skin;
+  std::thread skinThread([&skin] {
+    try {
+      skin = std::make_unique<TVnGamesSkin>();
+    } catch (...) {
+      // Made on first use instead.
+    }
+  });
   // The web engine's shared GL context is made when the page module loads (app/uPageView.cpp).
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
@@ -83,6 +95,11 @@ int main(int argc, char** argv) {
     else QCoreApplication::quit();
   });
 
+  skinThread.join();
+  if (skin) {
+    // One made meanwhile (nothing should have asked yet) stays.
+    if (std::unique_ptr<TVnGamesSkin> earlier = SetGamesSkin(std::move(skin))) SetGamesSkin(std::move(earlier));
+  }
   app::TStartOptions options;
   options.ExePath = ec ? std::string() : exe.string();
   options.AppendedGame = std::move(appendedGame);
