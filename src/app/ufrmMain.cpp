@@ -324,10 +324,7 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
     FEmbedded = false;
     return extra;
   }
-  {
-    TFileStream file(FStart.Args[0], TFileMode::fmOpenRead);
-    LoadProject(&file, FStart.Args[0], true);
-  }
+  LoadProjectFile(FStart.Args[0]);
   FEmbedded = false;
   // A saved game after the project goes on in it (a game saved while playing a project file names
   // this program, which carries no game).
@@ -355,16 +352,14 @@ void TfrmMain::LoadSavedGameProject(const std::string& SavedGame, TMemoryStream&
     if (!std::filesystem::is_regular_file(candidate, ec)) continue;
     TMemoryStream project;
     if (ReadAppendedData(candidate, project, Extra)) {
-      project.SetPosition(0);
-      LoadProject(&project, "", true);
+      LoadProject(project);
       return;
     }
     Extra.Clear();
     // A project file named in its place plays as well.
     const std::int64_t head = FileHead(candidate);
     if (head >= 0 && (head & 0xFFFF) == kPreviewMagic) {
-      TFileStream file(candidate, TFileMode::fmOpenRead);
-      LoadProject(&file, candidate, true);
+      LoadProjectFile(candidate);
       return;
     }
   }
@@ -372,18 +367,20 @@ void TfrmMain::LoadSavedGameProject(const std::string& SavedGame, TMemoryStream&
                  "\", which is not found or carries no game. Open it from that game, or give the game's project\nfile first and the saved game after it.");
 }
 
-void TfrmMain::LoadProject(TStream* Stream, const std::string& FileName, bool FromStream) {
+void TfrmMain::LoadProject(TMemoryStream& Bytes) {
   if (FProject) return;
   FProject = std::make_unique<TJigsawProject2>();
-  if (FromStream && Stream) {
-    HashProject(*Stream);
-    Stream->SetPosition(0);
-    FProject->LoadFromStream(Stream);
-  } else {
-    HashProjectFile(FileName);
-    FProject->LoadFromFile(FileName);
-  }
+  HashProject(Bytes);
+  Bytes.SetPosition(0);
+  FProject->LoadFromStream(&Bytes);
   ShowProjectTitle();
+}
+
+void TfrmMain::LoadProjectFile(const std::string& FileName) {
+  // Read once: the same bytes are hashed and loaded.
+  TMemoryStream bytes;
+  bytes.LoadFromFile(FileName);
+  LoadProject(bytes);
 }
 
 void TfrmMain::ShowProjectTitle() {

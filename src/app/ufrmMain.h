@@ -160,7 +160,9 @@ public:
   // The project of a saved game given to the program without one (the game it names).
   void ShowProjectTitle();
   void LoadSavedGameProject(const std::string& SavedGame, TMemoryStream& Extra);
-  void LoadProject(TStream* Stream, const std::string& FileName, bool FromStream);
+  // Loads the project from its bytes (named by them for the autosave); nothing when one is loaded.
+  void LoadProject(TMemoryStream& Bytes);
+  void LoadProjectFile(const std::string& FileName);
   std::string GetBaseFolder(bool Embedded) const;
   // The documents folder and the last part of the project's name; empty when the project names
   // none or a name starting with ".".
@@ -472,8 +474,7 @@ private:
   // --- Autosave.
   // Adds the bytes of Stream (all of it, from its start) or of a file to the hash that names the
   // autosave: the project, then its block of extra pictures when it has one.
-  void HashProject(TStream& Stream);
-  void HashProjectFile(const std::string& FileName);
+  void HashProject(const TMemoryStream& Bytes);
   // At the start, before the picture chooser: offers the kept puzzle and plays it when the player
   // continues. True when it is playing.
   bool OfferAutosave();

@@ -26,28 +26,8 @@ std::int64_t NowMs() {
 
 }  // namespace
 
-void TfrmMain::HashProject(TStream& Stream) {
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
-    FProjectHash = Fnv1a64(memory->Memory(), static_cast<std::size_t>(memory->Size()), FProjectHash);
-    return;
-  }
-  Stream.SetPosition(0);
-  std::vector<std::uint8_t> chunk(1 << 16);
-  for (;;) {
-    const std::int64_t n = Stream.Read(chunk.data(), static_cast<std::int64_t>(chunk.size()));
-    if (n <= 0) break;
-    FProjectHash = Fnv1a64(chunk.data(), static_cast<std::size_t>(n), FProjectHash);
-  }
-  Stream.SetPosition(0);
-}
-
-void TfrmMain::HashProjectFile(const std::string& FileName) {
-  try {
-    TFileStream file(FileName, TFileMode::fmOpenRead);
-    HashProject(file);
-  } catch (const std::exception&) {
-    // Loading the project reports the file.
-  }
+void TfrmMain::HashProject(const TMemoryStream& Bytes) {
+  FProjectHash = Fnv1a64(Bytes.Memory(), static_cast<std::size_t>(Bytes.Size()), FProjectHash);
 }
 
 bool TfrmMain::AutosaveAllowed() const {

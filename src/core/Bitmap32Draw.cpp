@@ -344,19 +344,24 @@ __attribute__((target("avx2"))) inline __m256d SumTapsAVX2(const double* Mid, co
   return Acc;
 }
 
+// Unpremultiplies as the scalar path does: each lane divided by alpha (one rounding, as there),
+// alpha kept, then clamped to 0..255 (a NaN to 0) and rounded half up.
+__attribute__((target("avx2"))) inline TColor32 UnpremultiplyAVX2(__m256d Acc) {
+  const __m256d A = _mm256_permute4x64_pd(Acc, 0xFF);
+  __m256d V = _mm256_blend_pd(_mm256_div_pd(Acc, A), Acc, 8);
+  V = _mm256_min_pd(_mm256_max_pd(V, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+  const __m128i I = _mm256_cvttpd_epi32(_mm256_add_pd(V, _mm256_set1_pd(0.5)));
+  const TColor32 P = static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(I, I), I)));
+  return (P >> 24) == 0 ? 0 : P;
+}
+
 __attribute__((target("avx2"))) void MixColumnsAVX2(const double* Mid, const TLanczosTaps& TX, int CMin,
                                                     TColor32* Row) {
-  const __m256d Max = _mm256_set1_pd(255.0), Half = _mm256_set1_pd(0.5);
   const std::size_t N = TX.First.size();
-  std::size_t kx = 0;
-  __m256d Next = _mm256_setzero_pd();
-  for (; kx < N; ++kx) {
-    __m256d Acc;
-    // Two pixels with as many taps are summed side by side (two independent chains, each in the
-    // same order as alone); the second is kept for the next round.
-    if (kx & 1) {
-      Acc = Next;
-    } else if (kx + 1 < N && TX.Count[kx] == TX.Count[kx + 1]) {
+  for (std::size_t kx = 0; kx < N; kx += 2) {
+    if (kx + 1 < N && TX.Count[kx] == TX.Count[kx + 1]) {
+      // Two pixels with as many taps are summed side by side: two independent chains, each in the
+      // same order as alone.
       __m256d A0 = _mm256_setzero_pd(), A1 = _mm256_setzero_pd();
       const double* M0 = Mid + static_cast<std::size_t>(TX.First[kx] - CMin) * 4;
       const double* M1 = Mid + static_cast<std::size_t>(TX.First[kx + 1] - CMin) * 4;
@@ -366,20 +371,12 @@ __attribute__((target("avx2"))) void MixColumnsAVX2(const double* Mid, const TLa
         A0 = _mm256_add_pd(A0, _mm256_mul_pd(_mm256_set1_pd(W0[t]), _mm256_loadu_pd(M0)));
         A1 = _mm256_add_pd(A1, _mm256_mul_pd(_mm256_set1_pd(W1[t]), _mm256_loadu_pd(M1)));
       }
-      Acc = A0;
-      Next = A1;
+      Row[kx] = UnpremultiplyAVX2(A0);
+      Row[kx + 1] = UnpremultiplyAVX2(A1);
     } else {
-      Acc = SumTapsAVX2(Mid, TX, CMin, kx);
-      if (kx + 1 < N) Next = SumTapsAVX2(Mid, TX, CMin, kx + 1);
+      Row[kx] = UnpremultiplyAVX2(SumTapsAVX2(Mid, TX, CMin, kx));
+      if (kx + 1 < N) Row[kx + 1] = UnpremultiplyAVX2(SumTapsAVX2(Mid, TX, CMin, kx + 1));
     }
-    // Unpremultiply as the scalar path does: each lane divided by alpha (one rounding, as there),
-    // alpha kept, then clamped to 0..255 (a NaN to 0) and rounded half up.
-    const __m256d A = _mm256_permute4x64_pd(Acc, 0xFF);
-    __m256d V = _mm256_blend_pd(_mm256_div_pd(Acc, A), Acc, 8);
-    V = _mm256_min_pd(_mm256_max_pd(V, _mm256_setzero_pd()), Max);
-    const __m128i I = _mm256_cvttpd_epi32(_mm256_add_pd(V, Half));
-    const TColor32 P = static_cast<TColor32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(I, I), I)));
-    Row[kx] = (P >> 24) == 0 ? 0 : P;
   }
 }
 

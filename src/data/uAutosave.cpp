@@ -151,29 +151,25 @@ TAutosaveWriter::~TAutosaveWriter() {
   if (FThread.joinable()) FThread.join();
 }
 
-void TAutosaveWriter::Write(const std::string& File, std::vector<std::uint8_t> Bytes) {
+void TAutosaveWriter::Queue(TJob Job) {
   {
     std::lock_guard<std::mutex> lock(FLock);
     // Only the newest state matters; an older write not yet started is dropped, unless a removal of
     // the same file comes after it (the order of the two must hold).
-    if (!FJobs.empty() && !FJobs.back().Remove && FJobs.back().File == File) {
-      FJobs.back().Bytes = std::move(Bytes);
-    } else {
-      FJobs.push_back({File, false, std::move(Bytes)});
-    }
+    if (!Job.Remove && !FJobs.empty() && !FJobs.back().Remove && FJobs.back().File == Job.File)
+      FJobs.back().Bytes = std::move(Job.Bytes);
+    else
+      FJobs.push_back(std::move(Job));
     if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
   }
   FWake.notify_one();
 }
 
-void TAutosaveWriter::Remove(const std::string& File) {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FJobs.push_back({File, true, {}});
-    if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
-  }
-  FWake.notify_one();
+void TAutosaveWriter::Write(const std::string& File, std::vector<std::uint8_t> Bytes) {
+  Queue({File, false, std::move(Bytes)});
 }
+
+void TAutosaveWriter::Remove(const std::string& File) { Queue({File, true, {}}); }
 
 void TAutosaveWriter::Wait() {
   std::unique_lock<std::mutex> lock(FLock);

@@ -119,6 +119,7 @@ private:
     bool Remove = false;
     std::vector<std::uint8_t> Bytes;
   };
+  void Queue(TJob Job);
   void Run();
 
   mutable std::mutex FLock;
