@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     app::ShowUnhandledError(e.what());
     result = 1;
   }
+  TVnGstMediaDevice::FinishStarting();
   SetGraphicEngine(nullptr);
   FinalizeAppConfig();
   return result;

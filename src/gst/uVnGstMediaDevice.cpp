@@ -87,10 +87,20 @@ std::vector<TVnGstMediaDevice*>& Waiting() {
   return devices;
 }
 
+// The thread that starts GStreamer; joined before the program ends (see FinishStarting), so an
+// early end never unloads libraries under it.
+// Never destroyed: a program that does not join it (the tests) must not end in std::terminate.
+std::thread& GstStarting() {
+  static std::thread* thread = new std::thread;
+  return *thread;
+}
+
 void StartGstInBackground() {
   // Starting GStreamer reads (for a new user: builds) its plugin registry, up to a second; done on
   // a thread of its own. A device that asks meanwhile waits for it through the same once-flag.
-  std::thread([] {
+  std::thread& starting = GstStarting();
+  if (starting.joinable()) return;
+  starting = std::thread([] {
     if (InitGst()) {
       if (GstElementFactory* factory = gst_element_factory_find("playbin")) {
         if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
@@ -98,7 +108,7 @@ void StartGstInBackground() {
       }
     }
     gGstStarted = true;
-  }).detach();
+  });
 }
 
 // Realises the waiting devices once GStreamer has started, from a main-thread tick, so the main
@@ -119,6 +129,11 @@ bool IsMidiFile(const std::string& FileName) {
 }  // namespace
 
 void TVnGstMediaDevice::DeferOpening() { gDeferring = true; }
+
+void TVnGstMediaDevice::FinishStarting() {
+  Starter().reset();
+  if (GstStarting().joinable()) GstStarting().join();
+}
 
 void TVnGstMediaDevice::StartDeferredDevices() {
   if (!gDeferring) return;

@@ -53,6 +53,8 @@ public:
   // pipelines of the devices opened meanwhile (MIDI ones wait for their first use: the
   // synthesiser and its sound font are large) and plays those asked to play meanwhile.
   static void StartDeferredDevices();
+  // Before the program ends: stops waiting to start sounds and waits for GStreamer's start.
+  static void FinishStarting();
 
 private:
   bool OpenNow();
