@@ -81,7 +81,11 @@ public:
   TVnJigsawBoard* Board() const { return FBoard; }
   TVnGUIAnimatedImage* Background() const { return FBackground; }
   TVnGUIShapeControl* BackgroundShape() const { return FBackgroundShape; }
-  TVnGUIAnimatedImage* GuideImage() const { return FGuideImage; }
+  // The guide is drawn when first asked for: a game that never shows it does not pay for it.
+  TVnGUIAnimatedImage* GuideImage() {
+    EnsureGuide();
+    return FGuideImage;
+  }
   TVnGUIForm* PreviewForm() const { return FPreviewForm; }
   TVnGUIImage* PreviewImage() const { return FPreviewImage; }
   const TPieces& Pieces() const { return FPieces; }
@@ -158,6 +162,8 @@ private:
   TVnGUIAnimatedImage* FBackground = nullptr;
   TVnGUIShapeControl* FBackgroundShape = nullptr;
   TVnGUIAnimatedImage* FGuideImage = nullptr;
+  bool FGuidePending = false;
+  void EnsureGuide();
   TVnGUIForm* FPreviewForm = nullptr;
   TVnGUIImage* FPreviewImage = nullptr;
   TPieces FPieces;
