@@ -70,6 +70,12 @@ public:
     FWidth = Src.FWidth;
     FHeight = Src.FHeight;
   }
+  // Exchanges size and pixels with Other; both keep their draw settings.
+  void SwapPixels(Bitmap32& Other) noexcept {
+    std::swap(FWidth, Other.FWidth);
+    std::swap(FHeight, Other.FHeight);
+    FBits.swap(Other.FBits);
+  }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Empty() const { return FWidth == 0 || FHeight == 0; }

@@ -192,6 +192,14 @@ void TVnCustomBitmapCollection::LoadFromStream(TStream& Stream, bool SkipHeader)
   item.SetBitmap(std::move(picture));
 }
 
+void TVnCustomBitmapCollection::LoadDecoded(Bitmap32&& Picture) {
+  Clear();
+  TVnCustomBitmapItem& item = FItems.Add();
+  item.Duration = 100;
+  SetImageSize(Picture.Width(), Picture.Height());
+  item.SetBitmap(std::move(Picture));
+}
+
 bool TVnCustomBitmapCollection::LoadFromFile(const std::string& FileName) {
   TMemoryStream bytes;
   if (!ReadPictureFile(FileName, bytes)) return false;

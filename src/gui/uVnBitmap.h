@@ -150,6 +150,8 @@ public:
   // position 6; the 4 bytes read there choose JPEG ("JFIF"/"Exif", any case) or else BMP, and the
   // whole stream from position 0 is decoded. Short streams raise EReadError, bad pictures EImageError.
   void LoadFromStream(TStream& Stream, bool SkipHeader);
+  // A picture decoded elsewhere as a single frame, as LoadFromStream would have made it.
+  void LoadDecoded(Bitmap32&& Picture);
 
   // JPEG and BMP give one item; a GIF gives one item per frame: the picture as composed so far
   // within the frame's rectangle (so its transparent pixels show the frames below), at the

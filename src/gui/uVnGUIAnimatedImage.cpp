@@ -24,7 +24,11 @@ void TVnGUIAnimatedImage::Done() {
 }
 
 void TVnGUIAnimatedImage::Resized() {
-  FComposed = {};
+  // A picture prepared for this size stays composed; any other is composed again.
+  const TComposed kept = FComposed;
+  const bool ahead = PictureSizedAhead() && Picture().Width() == std::max(Width(), 0) &&
+                     Picture().Height() == std::max(Height(), 0);
+  FComposed = ahead ? kept : TComposed{};
   TVnGUIImage::Resized();
 }
 
@@ -109,45 +113,65 @@ void TVnGUIAnimatedImage::Compose() {
       FComposed.PictureHeight == picture.Height() && FComposed.Style == FDrawStyle &&
       FComposed.PictureBits == picture.Bits())
     return;
-
-  switch (FDrawStyle) {
-    case kDrawTopLeft:
-      picture.Clear(kAnimatedImageGrey);
-      picture.Draw(0, 0, frame);
-      break;
-    case kDrawCenter:
-      picture.Clear(kAnimatedImageGrey);
-      // C++ division truncates towards zero, as the offsets of a larger frame need.
-      picture.Draw((picture.Width() - frame.Width()) / 2, (picture.Height() - frame.Height()) / 2, frame);
-      break;
-    case kDrawTile:
-      ComposeTiles();
-      break;
-    case kDrawStretch:
-      picture.Draw(picture.BoundsRect(), frame.BoundsRect(), frame);
-      break;
-    default:
-      return;  // unknown styles leave the picture alone, and are not remembered as composed
-  }
+  // Unknown styles leave the picture alone, and are not remembered as composed.
+  if (FDrawStyle > kDrawStretch) return;
+  ComposeAnimationPicture(picture, frame, FDrawStyle);
   FComposed = {FFrameVersion, picture.Width(), picture.Height(), FDrawStyle, picture.Bits()};
 }
 
-// The picture shows the top-left part of a grid of whole frames (one more column and row than
-// fit). Copying rows directly gives the same pixels as building that grid and copying it over,
-// without a temporary as large as the picture.
-void TVnGUIAnimatedImage::ComposeTiles() {
-  const Bitmap32& frame = *FFrameBitmap;
+bool TVnGUIAnimatedImage::AdoptPrepared(Bitmap32&& Frame, Bitmap32&& Composed) {
+  const TVnBitmapOwnedCollection& all = FFrames->Items();
+  if (!Enabled() || all.Count() != 1 || FFrameCounter != 0 || FDrawStyle > kDrawStretch) return false;
+  const int frameWidth = std::clamp(FFrames->ImageWidth(), 0, kMaxBitmapSide);
+  const int frameHeight = std::clamp(FFrames->ImageHeight(), 0, kMaxBitmapSide);
+  if (!CoversFrame(all[0], frameWidth, frameHeight) || Frame.Width() != frameWidth || Frame.Height() != frameHeight)
+    return false;
+  // The first step, as NextFrame takes it.
+  FFrameBitmap->SwapPixels(Frame);
+  FCurrentFrame = &all[0];
+  FFrameCounter = 1;
+  ++FFrameVersion;
   Bitmap32& picture = Picture();
-  const int fw = frame.Width();
-  const int fh = frame.Height();
-  const int pw = picture.Width();
-  for (int y = 0; y < picture.Height(); ++y) {
-    const TColor32* src = frame.ScanLine(y % fh);
-    TColor32* dst = picture.ScanLine(y);
-    for (int x = 0; x < pw; x += fw) {
-      const int n = std::min(fw, pw - x);
-      std::memcpy(dst + x, src, static_cast<std::size_t>(n) * sizeof(TColor32));
+  picture.SwapPixels(Composed);
+  FComposed = {FFrameVersion, picture.Width(), picture.Height(), FDrawStyle, picture.Bits()};
+  KeepPictureAtNextResize();
+  return true;
+}
+
+void ComposeAnimationPicture(Bitmap32& Picture, const Bitmap32& Frame, std::uint8_t Style) {
+  if (Frame.Empty()) return;
+  switch (Style) {
+    case kDrawTopLeft:
+      Picture.Clear(kAnimatedImageGrey);
+      Picture.Draw(0, 0, Frame);
+      break;
+    case kDrawCenter:
+      Picture.Clear(kAnimatedImageGrey);
+      // C++ division truncates towards zero, as the offsets of a larger frame need.
+      Picture.Draw((Picture.Width() - Frame.Width()) / 2, (Picture.Height() - Frame.Height()) / 2, Frame);
+      break;
+    case kDrawTile: {
+      // The picture shows the top-left part of a grid of whole frames (one more column and row
+      // than fit). Copying rows directly gives the same pixels as building that grid and copying
+      // it over, without a temporary as large as the picture.
+      const int fw = Frame.Width();
+      const int fh = Frame.Height();
+      const int pw = Picture.Width();
+      for (int y = 0; y < Picture.Height(); ++y) {
+        const TColor32* src = Frame.ScanLine(y % fh);
+        TColor32* dst = Picture.ScanLine(y);
+        for (int x = 0; x < pw; x += fw) {
+          const int n = std::min(fw, pw - x);
+          std::memcpy(dst + x, src, static_cast<std::size_t>(n) * sizeof(TColor32));
+        }
+      }
+      break;
     }
+    case kDrawStretch:
+      Picture.Draw(Picture.BoundsRect(), Frame.BoundsRect(), Frame);
+      break;
+    default:
+      break;
   }
 }
 

@@ -18,6 +18,10 @@ constexpr std::uint8_t kDrawStretch = 3;  // stretched (Lanczos)
 // The grey the top-left and centred styles show around the frame.
 constexpr TColor32 kAnimatedImageGrey = 0xFF7F7F7Fu;
 
+// Frame put into Picture as Style says, over whatever Picture held: exactly what the image's
+// Compose makes. Frame is drawn with its own settings (the image's frame bitmap: opaque, Lanczos).
+void ComposeAnimationPicture(Bitmap32& Picture, const Bitmap32& Frame, std::uint8_t Style);
+
 class TVnGUIAnimatedImage : public TVnGUIImage {
 public:
   std::string ClassName() const override { return "TVnGUIAnimatedImage"; }
@@ -45,10 +49,13 @@ public:
   virtual void NextFrame();
   // Puts the frame bitmap into the picture as DrawStyle says (nothing for an empty frame).
   void Compose();
+  // For one picture that covers the frame (a table background), made on another thread while the
+  // game was set up: Frame is that picture as the first step would copy it, Composed the picture
+  // composed from it for the size the image is about to be given. Taken (true) only when they
+  // match the frames and the draw style; the next resize to Composed's size keeps it.
+  bool AdoptPrepared(Bitmap32&& Frame, Bitmap32&& Composed);
 
 private:
-  void ComposeTiles();
-
   std::unique_ptr<Bitmap32> FFrameBitmap = std::make_unique<Bitmap32>();
   std::unique_ptr<TVnBitmapCollection> FFrames = std::make_unique<TVnBitmapCollection>();
   std::uint8_t FDrawStyle = kDrawTopLeft;

@@ -21,7 +21,10 @@ void TVnGUIGraphicControl::Done() {
 
 void TVnGUIGraphicControl::Resized() {
   TVnGUIControl::Resized();
-  FPicture->SetSize(std::max(Width(), 0), std::max(Height(), 0));
+  const int w = std::max(Width(), 0), h = std::max(Height(), 0);
+  const bool keep = FPictureSizedAhead && FPicture->Width() == w && FPicture->Height() == h;
+  FPictureSizedAhead = false;
+  if (!keep) FPicture->SetSize(w, h);
 }
 
 void TVnGUIGraphicControl::Draw() {

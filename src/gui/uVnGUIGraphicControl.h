@@ -16,13 +16,20 @@ public:
 
   void Init() override;
   void Done() override;
-  // Gives the picture the control's size.
+  // Gives the picture the control's size (cleared), unless it was given that size ahead.
   void Resized() override;
   // The picture 1:1 at the control's screen position.
   void Draw() override;
 
+protected:
+  // The picture already holds what the control will show at its next size: the next Resized
+  // keeps it when the sizes agree, instead of clearing a full-size picture only to fill it again.
+  void KeepPictureAtNextResize() { FPictureSizedAhead = true; }
+  bool PictureSizedAhead() const { return FPictureSizedAhead; }
+
 private:
   std::unique_ptr<Bitmap32> FPicture = std::make_unique<Bitmap32>();
+  bool FPictureSizedAhead = false;
 };
 
 }  // namespace tessellon

@@ -4,8 +4,11 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "core/ImageCodecs.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
 
@@ -29,6 +32,22 @@ std::string Normalised(const std::string& S) {
 }
 
 }  // namespace
+
+struct TVnCustomJigsawApplication::TPreparedBackground {
+  const TBMPData* Source = nullptr;
+  int Width = 0, Height = 0;
+  std::uint8_t Style = 0;
+  // Written by the thread, read after the join.
+  bool Ready = false;
+  Bitmap32 Decoded, Frame, Composed;
+  std::thread Worker;
+  ~TPreparedBackground() {
+    if (Worker.joinable()) Worker.join();
+  }
+  void Take() {
+    if (Worker.joinable()) Worker.join();
+  }
+};
 
 TVnCustomJigsawApplication::TVnCustomJigsawApplication()
     : FPieceCollection(std::make_unique<TVnJigsawPieceCollection>()),
@@ -132,7 +151,14 @@ void TVnCustomJigsawApplication::NewGame() {
     else if (FTimeLimit > 0) FGameTime = std::clamp(SavedGame->GameTime, 1, FTimeLimit);
   }
   FWorkspace->SetSize(ClientWidth(), ClientHeight());
-  CreatePieces();
+  // The background takes the second core while this one cuts the pieces.
+  if (project) PrepareBackground();
+  try {
+    CreatePieces();
+  } catch (...) {
+    FPreparedBackground.reset();  // the thread reads the project's bytes: it ends first
+    throw;
+  }
   if (project) {
     CreateBackground();
     GuideColor = project->GuideColor;
@@ -269,35 +295,86 @@ void TVnCustomJigsawApplication::CreatePieces() {
   ProgressEnd(Translate("Finish"));
 }
 
+const TBMPData* TVnCustomJigsawApplication::Wallpaper(std::uint8_t& Style) const {
+  Style = kDrawStretch;
+  if (!FJigsawProject) return nullptr;
+  const auto& pictures = FJigsawProject->Pictures;
+  const std::int32_t index = FJigsawProject->WallpaperIndex;
+  if (index < 0 || static_cast<std::size_t>(index) >= pictures.size() || !pictures[static_cast<std::size_t>(index)] ||
+      !IsWallpaperID(pictures[static_cast<std::size_t>(index)]->ID))
+    return nullptr;
+  const TBMPData* wallpaper = pictures[static_cast<std::size_t>(index)].get();
+  for (const TWallpaperSetting& s : FJigsawProject->WallpaperSettings)
+    if (s.ID == wallpaper->ID) {
+      if (s.Mode >= kDrawTopLeft && s.Mode <= kDrawStretch) Style = static_cast<std::uint8_t>(s.Mode);
+      break;
+    }
+  return wallpaper;
+}
+
+void TVnCustomJigsawApplication::PrepareBackground() {
+  FPreparedBackground.reset();
+  std::uint8_t style = kDrawStretch;
+  const TBMPData* wallpaper = Wallpaper(style);
+  if (!wallpaper) return;
+  const std::uint8_t* bytes = wallpaper->Data.Memory();
+  const auto size = static_cast<std::size_t>(wallpaper->Data.Size());
+  // Only a JPEG (the header check of the frames' loader); anything else loads as before.
+  if (size < 10) return;
+  std::string marker(reinterpret_cast<const char*>(bytes) + 6, 4);
+  for (char& c : marker) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (marker != "jfif" && marker != "exif") return;
+  auto job = std::make_unique<TPreparedBackground>();
+  job->Source = wallpaper;
+  job->Width = ClientWidth();
+  job->Height = ClientHeight();
+  job->Style = style;
+  if (job->Width <= 0 || job->Height <= 0) return;
+  TPreparedBackground* j = job.get();
+  try {
+    j->Worker = std::thread([j, bytes, size] {
+      try {
+        j->Decoded = LoadJpeg(bytes, size);
+        // The frame as the image's first step copies it: opaque, stretched with Lanczos.
+        j->Frame.Resampler = TResampler::rsLanczos;
+        j->Frame.CopyPixelsFrom(j->Decoded);
+        j->Composed.SetSize(j->Width, j->Height);
+        ComposeAnimationPicture(j->Composed, j->Frame, j->Style);
+        j->Ready = true;
+      } catch (...) {
+        // The usual path decodes again and reports the error where it always did.
+      }
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread: the background is made the usual way
+  }
+  FPreparedBackground = std::move(job);
+}
+
 void TVnCustomJigsawApplication::CreateBackground() {
   if (FBackground) FBackground->Free();
   if (FBackgroundShape) FBackgroundShape->Free();
   FBackground = nullptr;
   FBackgroundShape = nullptr;
-  TBMPData* wallpaper = nullptr;
-  if (FJigsawProject) {
-    const auto& pictures = FJigsawProject->Pictures;
-    const std::int32_t index = FJigsawProject->WallpaperIndex;
-    if (index >= 0 && static_cast<std::size_t>(index) < pictures.size() && pictures[static_cast<std::size_t>(index)] &&
-        IsWallpaperID(pictures[static_cast<std::size_t>(index)]->ID))
-      wallpaper = pictures[static_cast<std::size_t>(index)].get();
-  }
-  if (wallpaper) {
-    std::uint8_t style = kDrawStretch;
-    for (const TWallpaperSetting& s : FJigsawProject->WallpaperSettings)
-      if (s.ID == wallpaper->ID) {
-        if (s.Mode >= kDrawTopLeft && s.Mode <= kDrawStretch) style = static_cast<std::uint8_t>(s.Mode);
-        break;
-      }
+  std::unique_ptr<TPreparedBackground> prepared = std::move(FPreparedBackground);
+  if (prepared) prepared->Take();
+  std::uint8_t style = kDrawStretch;
+  if (TBMPData* wallpaper = const_cast<TBMPData*>(Wallpaper(style))) {
     auto* image = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
     FBackground = image;
     image->SetDrawStyle(style);
-    TMemoryStream data;
-    wallpaper->Data.SetPosition(0);
-    data.CopyFrom(wallpaper->Data, 0);
-    data.SetPosition(0);
-    // The picture is always a JPEG file; the header check finds its marker.
-    image->Frames().LoadFromStream(data, true);
+    if (prepared && prepared->Ready && prepared->Source == wallpaper && prepared->Style == style &&
+        prepared->Width == ClientWidth() && prepared->Height == ClientHeight()) {
+      image->Frames().LoadDecoded(std::move(prepared->Decoded));
+      image->AdoptPrepared(std::move(prepared->Frame), std::move(prepared->Composed));
+    } else {
+      TMemoryStream data;
+      wallpaper->Data.SetPosition(0);
+      data.CopyFrom(wallpaper->Data, 0);
+      data.SetPosition(0);
+      // The picture is always a JPEG file; the header check finds its marker.
+      image->Frames().LoadFromStream(data, true);
+    }
     image->SetSize(ClientWidth(), ClientHeight());
     image->MoveTo(0, 0);
   } else {
@@ -467,6 +544,7 @@ void TVnCustomJigsawApplication::CloseGame() {
   FRestoring = false;
   FTimeLimited = false;
   SavedGame = nullptr;
+  FPreparedBackground.reset();
   FreePieces();
   if (FGuideImage) FGuideImage->Free();
   if (FBoard) FBoard->Free();

@@ -148,6 +148,14 @@ protected:
   void SetObjectProperty(const std::string& LowerName, TComponent* Value) override;
 
 private:
+  // The project's wallpaper and its draw style; null when the project has none.
+  const TBMPData* Wallpaper(std::uint8_t& Style) const;
+  // The wallpaper decoded and composed for the play area on a thread of its own, while the
+  // pieces are cut; CreateBackground takes it when it matches.
+  struct TPreparedBackground;
+  std::unique_ptr<TPreparedBackground> FPreparedBackground;
+  void PrepareBackground();
+
   // Background at the bottom, then the guide, then the board; windows stay above them.
   void ArrangeLayers();
   void FreePieces();

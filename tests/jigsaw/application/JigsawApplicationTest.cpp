@@ -223,6 +223,44 @@ TEST_F(JigsawApplication, BackgroundIsTheSelectedWallpaperOrGrey) {
   EXPECT_EQ(FApp->Background()->Frames().Count(), 1);
 }
 
+// The wallpaper is decoded and composed beside the cutting of the pieces; what the game then shows
+// is what composing it in place gives, in every draw style, and nothing is composed twice.
+TEST_F(JigsawApplication, BackgroundMadeBesideThePiecesIsTheOneMadeInPlace) {
+  TBMPData& wall = FProject.AddPicture(1);
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(MakePicture(300, 170));
+  wall.Data.WriteBuffer(jpeg.data(), static_cast<std::int64_t>(jpeg.size()));
+  FProject.WallpaperIndex = static_cast<std::int32_t>(FProject.Pictures.size() - 1);
+  for (const std::uint8_t style : {kDrawTopLeft, kDrawCenter, kDrawTile, kDrawStretch}) {
+    SCOPED_TRACE(int(style));
+    std::erase_if(FProject.WallpaperSettings, [&](const TWallpaperSetting& w) { return w.ID == wall.ID; });
+    FProject.WallpaperSettings.push_back({wall.ID, style, 0, 0});
+    Prepare();
+    FApp->NewGame();
+    TVnGUIAnimatedImage* prepared = FApp->Background();
+    ASSERT_NE(prepared, nullptr);
+    ASSERT_EQ(prepared->DrawStyle(), style);
+    // Taken from the thread: its first step is done and its picture composed.
+    EXPECT_EQ(prepared->FrameCounter(), 1);
+    const Bitmap32 shown = prepared->Picture();
+    const Bitmap32 frame = prepared->FrameBitmap();
+    // A picture that counts as composed is left alone by the next repaint: a mark survives.
+    prepared->Picture().SetPixel(0, 0, 0x12345678u);
+    prepared->Compose();
+    EXPECT_EQ(prepared->Picture().Pixel(0, 0), 0x12345678u) << "composed again";
+
+    FApp->CreateBackground();  // in place, as after a skin change
+    TVnGUIAnimatedImage* inPlace = FApp->Background();
+    ASSERT_NE(inPlace, nullptr);
+    EXPECT_EQ(inPlace->FrameCounter(), 0);
+    inPlace->NextFrame();
+    inPlace->Compose();
+    EXPECT_EQ(inPlace->Picture().Width(), 800);
+    EXPECT_TRUE(SamePixels(inPlace->FrameBitmap(), frame));
+    EXPECT_TRUE(SamePixels(inPlace->Picture(), shown));
+    FApp->CloseGame();
+  }
+}
+
 TEST_F(JigsawApplication, GuideShowsTheOutlinesInItsMode) {
   FProject.GuideMode = kGuideColor;
   FProject.GuideColor = 0x00123456;  // BGR
