@@ -135,6 +135,7 @@ void TfrmChooseBitmap::PreviewRow(int Row) {
   if (!FProject || Row < 0 || Row >= static_cast<int>(FIndexes.size())) return;
   const auto index = static_cast<std::size_t>(FIndexes[static_cast<std::size_t>(Row)]);
   if (index >= FProject->Pictures.size()) return;
+  if (OnPreview) OnPreview(static_cast<int>(index));
   const TMemoryStream& data = FProject->Pictures[index]->Data;
   Bitmap32 picture;
   try {

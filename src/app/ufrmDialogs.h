@@ -4,6 +4,7 @@
 // by kind, so the main window and the tests can reach them.
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -34,6 +35,8 @@ public:
   // Index in the project's Pictures of the selected entry: set by Play and by any ending of the
   // dialog (closing it too); -1 while nothing was selected.
   int BitmapIndex() const { return FBitmapIndex; }
+  // Told the index in Pictures of each picture the preview shows.
+  std::function<void(int)> OnPreview;
 
   QLabel* Label1 = nullptr;      // "Bitmap List :"
   QLabel* Label2 = nullptr;      // "Preview :"

@@ -97,6 +97,7 @@ TfrmMain::~TfrmMain() {
   }
   // The application goes before the project it refers to, both before the widgets.
   FApplication.reset();
+  DropEarlyDecode();
   FProject.reset();
   if (gMainWindow == this) {
     gMainWindow = nullptr;
@@ -198,6 +199,7 @@ void TfrmMain::FormCreate() {
   FSaveVersion = 3.0f;
   FSequenceIndex = 0;
   FPlayable.clear();
+  DropEarlyDecode();
   FProject.reset();
 
   try {
@@ -280,6 +282,7 @@ void TfrmMain::FailStart(const std::exception& E) {
   std::cerr << "tessellon: " << text << "\n";
   if (!Terminated()) MessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
   if (FApplication) FApplication->SetProject(nullptr);
+  DropEarlyDecode();
   FProject.reset();
   FPlayable.clear();
   FExitStatus = 1;
@@ -298,6 +301,7 @@ std::unique_ptr<TMemoryStream> TfrmMain::LoadEmbeddedProject() {
   const bool embedded = game.Found;
   if (embedded) {
     if (!FProject) {
+      DropEarlyDecode();
       FProject = std::move(game.Project);
       FProjectHash = game.ProjectHash;
       ShowProjectTitle();
@@ -369,6 +373,7 @@ void TfrmMain::LoadSavedGameProject(const std::string& SavedGame, TMemoryStream&
 
 void TfrmMain::LoadProject(TMemoryStream& Bytes) {
   if (FProject) return;
+  DropEarlyDecode();
   FProject = std::make_unique<TJigsawProject2>();
   HashProject(Bytes);
   Bytes.SetPosition(0);

@@ -4,6 +4,7 @@
 // from the project's menu records and dispatches every command of the program.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -416,6 +417,14 @@ private:
   std::int32_t FPictureIndex = -1;
   std::int32_t FSequenceIndex = 0;
   std::vector<TBMPData*> FPlayable;
+  // The picture the chooser shows, decoded on another core while the player looks at it: most
+  // often it is the one played. Declared after the project, whose bytes it reads, so it ends first.
+  struct TEarlyPicture {
+    const TBMPData* Source = nullptr;
+    std::future<Bitmap32> Result;
+  } FEarlyPicture;
+  void StartEarlyDecode(int PictureIndex);
+  void DropEarlyDecode() { FEarlyPicture = {}; }
   std::string FPlayerName;
   std::uint8_t FLevel = 0;
   float FSaveVersion = 3.0f;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #include <QApplication>
 #include <QDialog>
@@ -84,9 +86,11 @@ int TfrmMain::ChoosePicture() {
     case 0: {
       if (count == 1) return PlayableToIndex(0);
       TfrmChooseBitmap dialog(this);
+      dialog.OnPreview = [this](int Index) { StartEarlyDecode(Index); };
       dialog.SetProject(FProject.get());
       const int result = ExecModal(dialog);
       if (result == QDialog::Accepted || Creating()) return dialog.BitmapIndex();
+      DropEarlyDecode();
       return -1;
     }
     case 1:
@@ -106,7 +110,10 @@ int TfrmMain::StartNewGame() {
   const int i = ChoosePicture();
   FPictureIndex = i;
   // The chooser may have been ended by the program's end.
-  if (i == -1 || Ending()) return -1;
+  if (i == -1 || Ending()) {
+    DropEarlyDecode();
+    return -1;
+  }
   EndGame();
   PlayPicture(i);
   return i;
@@ -199,14 +206,44 @@ void TfrmMain::LoadPicture(int PictureIndex) {
   else if (PictureIndex >= 0 && static_cast<std::size_t>(PictureIndex) < pictures.size())
     data = pictures[static_cast<std::size_t>(PictureIndex)].get();
   if (!data) throw EListError("List index out of bounds (" + std::to_string(PictureIndex) + ")");
-  data->Data.SetPosition(0);
   // A picture larger than any play area is decoded smaller: the board shows it fitted anyway.
   // The application keeps the only copy: one picture-sized buffer less to fill before the first
   // frame. The window takes it back when the game ends.
   FPicture = Bitmap32();
-  FApplication->Picture = LoadJpeg(data->Data, -1, TVnJigsawApplication::kMaxPictureSide);
+  bool decoded = false;
+  if (FEarlyPicture.Source == data && FEarlyPicture.Result.valid()) {
+    try {
+      FApplication->Picture = FEarlyPicture.Result.get();
+      decoded = true;
+      data->Data.SetPosition(data->Data.Size());  // where reading it would have left it
+    } catch (...) {
+      // Decoded again below, which reports the error where it always did.
+    }
+  }
+  DropEarlyDecode();
+  if (!decoded) {
+    data->Data.SetPosition(0);
+    FApplication->Picture = LoadJpeg(data->Data, -1, TVnJigsawApplication::kMaxPictureSide);
+  }
   FPictureID = data->ID;
   FApplication->PictureName = data->Name;
+}
+
+void TfrmMain::StartEarlyDecode(int PictureIndex) {
+  DropEarlyDecode();  // waits for the one before, if it still runs
+  if (!FProject || PictureIndex < 0 || static_cast<std::size_t>(PictureIndex) >= FProject->Pictures.size()) return;
+  const TBMPData* data = FProject->Pictures[static_cast<std::size_t>(PictureIndex)].get();
+  if (!data) return;
+  const std::uint8_t* bytes = data->Data.Memory();
+  const std::size_t size = data->Data.Bytes().size();
+  try {
+    FEarlyPicture.Result = std::async(std::launch::async, [bytes, size] {
+      return LoadJpeg(bytes, size, TVnJigsawApplication::kMaxPictureSide);
+    });
+    FEarlyPicture.Source = data;
+  } catch (const std::system_error&) {
+    DropEarlyDecode();  // no thread: the picture is decoded when it is played
+  }
 }
 
 const Bitmap32& TfrmMain::Picture() const {

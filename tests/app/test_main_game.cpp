@@ -1,6 +1,7 @@
 // Whole games in the main window: played with the mouse on the paint box, won, scored, saved and
 // opened again, played in order, ended by a win script.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -9,8 +10,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 #include "MainTestSupport.h"
+#include "core/ImageCodecs.h"
 #include "data/THighScore.h"
 #include "data/uExecTrailer.h"
 #include "data/uScriptAction.h"
@@ -525,6 +529,32 @@ TEST_F(MainGameTest, TheFirstPictureChooserAlreadyCarriesTheGamesName) {
   ASSERT_FALSE(HasFatalFailure());
   w.ExecuteCommand(nullptr, cmd::kNewGame, nullptr);
   EXPECT_EQ(names, QStringList({"Holiday Photos", "Holiday Photos"}));
+}
+
+// The chooser's picture is decoded while the player looks at it; the game plays the picture the
+// player took, decoded as it always was, whichever row that is.
+TEST_F(MainGameTest, ThePictureTakenInTheChooserIsThePictureDecoded) {
+  auto project = MakeProject(3);
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_FALSE(HasFatalFailure());
+  for (const int row : {2, 0, 1}) {
+    SCOPED_TRACE(row);
+    Script("TfrmChooseBitmap", [&](QDialog& D) {
+      auto& dialog = dynamic_cast<TfrmChooseBitmap&>(D);
+      dialog.ListBox1->setCurrentRow(row);
+      dialog.btnPlay->click();
+      return dialog.result();
+    });
+    w.ExecuteCommand(nullptr, cmd::kNewGame, nullptr);
+    ASSERT_EQ(w.PictureIndex(), row);
+    TBMPData& data = *w.Project()->Pictures[static_cast<std::size_t>(row)];
+    const Bitmap32 expected = LoadJpeg(data.Data.Memory(), data.Data.Bytes().size());
+    const Bitmap32& played = w.Picture();
+    ASSERT_EQ(played.Width(), expected.Width());
+    ASSERT_EQ(played.Height(), expected.Height());
+    EXPECT_EQ(std::memcmp(played.Bits(), expected.Bits(), sizeof(TColor32) * std::size_t(played.Width()) * played.Height()), 0);
+    EXPECT_EQ(w.Application()->State(), kGameRunning);
+  }
 }
 
 TEST_F(MainGameTest, ScoresAndTheWinShowTheTimeTakenAlsoWhenTheClockCountsDown) {
