@@ -26,6 +26,8 @@ double TBoardView::FitScale(int TableW, int TableH, int ViewW, int ViewH) {
 
 void TBoardView::ZoomAbout(TFloatPoint At, double NewScale, int TableW, int TableH, int ViewW, int ViewH) {
   if (!std::isfinite(NewScale)) return;
+  // Steps in and out again come back to exactly 1, where the board draws its pixels as they are.
+  if (std::fabs(NewScale - 1.0) < 1e-9) NewScale = 1.0;
   NewScale = std::clamp(NewScale, MinScale(TableW, TableH, ViewW, ViewH), kMaxScale);
   const TFloatPoint b = ToBoard(At.X, At.Y);
   Scale = NewScale;
@@ -59,7 +61,7 @@ void TBoardView::Clamp(int TableW, int TableH, int ViewW, int ViewH) {
 
 std::string TBoardView::ToText() const {
   char text[96];
-  std::snprintf(text, sizeof text, "%.6g %.3f %.3f", Scale, OffsetX, OffsetY);
+  std::snprintf(text, sizeof text, "%.17g %.17g %.17g", Scale, OffsetX, OffsetY);
   return text;
 }
 
