@@ -10,8 +10,6 @@
 
 namespace tessellon {
 
-namespace {
-
 // Source-over of W x H pixels at (X, Y), clipped to Dst.
 // Positions are taken wide: a piece far off the board must not overflow the clipping.
 void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* Src, int W, int H,
@@ -23,6 +21,8 @@ void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* 
     BlendLine(Src + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x0,
               Dst.ScanLine(static_cast<int>(Y + y)) + (X + x0), static_cast<std::size_t>(x1 - x0), Master);
 }
+
+namespace {
 
 TShiftState ToShiftState(std::uint8_t Shift) {
   TShiftState s = 0;

@@ -29,6 +29,11 @@ struct TZPos {
 };
 using TZOrder = std::vector<TZPos>;
 
+// Source-over of W x H pixels at (X, Y), clipped to Dst; positions wide, so a piece far off the
+// board cannot overflow the clipping.
+void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* Src, int W, int H,
+                 std::uint8_t Master);
+
 class TVnCustomJigsawBoard : public TVnAppControlLayerItem {
 public:
   TVnCustomJigsawBoard();

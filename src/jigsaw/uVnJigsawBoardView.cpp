@@ -184,9 +184,19 @@ const TVnCustomJigsawBoard::TMipLevel* TVnCustomJigsawBoard::MipLevel(TPiece& P,
 void TVnCustomJigsawBoard::DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, const TRect& Board, bool Shadow,
                                       std::uint8_t Master) {
   const double s = FView.Scale;
-  // The level whose size is the nearest at or above the size shown.
+  // Zoom 1 panned: the pixels as they are, only moved.
+  if (s == 1.0 && FView.OffsetX == std::floor(FView.OffsetX) && FView.OffsetY == std::floor(FView.OffsetY)) {
+    const TColor32* px = Shadow ? P.Shadows[P.Rotation & 3].data() : UnpackSprite(P, P.Rotation);
+    if (px)
+      BlendPixels(Dst, std::int64_t{Origin.X} + Board.Left + static_cast<std::int64_t>(FView.OffsetX),
+                  std::int64_t{Origin.Y} + Board.Top + static_cast<std::int64_t>(FView.OffsetY), px, Board.Width(),
+                  Board.Height(), Master);
+    return;
+  }
+  // Reduced: the halved copy nearest in size to what is shown (at most 1.4 times off either way),
+  // sampled nearest. The copies are smooth, so this is cheap and not aliased.
   int level = 0;
-  if (s < 1.0) level = static_cast<int>(std::floor(std::log2(1.0 / s) + 1e-9));
+  if (s < 1.0) level = static_cast<int>(std::lround(std::log2(1.0 / s)));
   const TColor32* src = nullptr;
   int sw = 0, sh = 0;
   if (level > 0) {
@@ -199,57 +209,30 @@ void TVnCustomJigsawBoard::DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, c
   if (!src) {
     sw = Board.Width();
     sh = Board.Height();
-    if (Shadow) {
-      src = P.Shadows[P.Rotation & 3].data();
-    } else {
-      src = UnpackSprite(P, P.Rotation);
-    }
+    src = Shadow ? P.Shadows[P.Rotation & 3].data() : UnpackSprite(P, P.Rotation);
     if (!src) return;
   }
   const double x0 = Origin.X + Board.Left * s + FView.OffsetX, y0 = Origin.Y + Board.Top * s + FView.OffsetY;
   const double dw = Board.Width() * s, dh = Board.Height() * s;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-  const int dx0 = std::max(0, static_cast<int>(std::floor(x0))), dx1 = std::min(Dst.Width(), static_cast<int>(std::ceil(x0 + dw)));
+  int dx0 = std::max(0, static_cast<int>(std::floor(x0))), dx1 = std::min(Dst.Width(), static_cast<int>(std::ceil(x0 + dw)));
   const int dy0 = std::max(0, static_cast<int>(std::floor(y0))), dy1 = std::min(Dst.Height(), static_cast<int>(std::ceil(y0 + dh)));
   if (dx0 >= dx1 || dy0 >= dy1) return;
   const double fx = sw / dw, fy = sh / dh;
+  // Only the columns whose centres fall on the source.
+  while (dx0 < dx1 && std::floor((dx0 + 0.5 - x0) * fx) < 0) ++dx0;
+  while (dx1 > dx0 && std::floor((dx1 - 0.5 - x0) * fx) >= sw) --dx1;
   const int n = dx1 - dx0;
+  if (n <= 0) return;
   FScaledLine.resize(static_cast<std::size_t>(n));
-  auto pixel = [&](int x, int y) -> TColor32 {
-    return x >= 0 && y >= 0 && x < sw && y < sh ? src[static_cast<std::size_t>(y) * sw + x] : 0;
-  };
-  if (s >= 1.0) {
-    // Enlarged: the nearest source pixel, crisp and cheap.
-    FScaledColumns.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-      FScaledColumns[i] = static_cast<std::int32_t>(std::floor((dx0 + i + 0.5 - x0) * fx));
-    for (int y = dy0; y < dy1; ++y) {
-      const int sy = static_cast<int>(std::floor((y + 0.5 - y0) * fy));
-      if (sy < 0 || sy >= sh) continue;
-      for (int i = 0; i < n; ++i) FScaledLine[i] = pixel(FScaledColumns[i], sy);
-      BlendLine(FScaledLine.data(), Dst.ScanLine(y) + dx0, static_cast<std::size_t>(n), Master);
-    }
-    return;
-  }
-  // Reduced: bilinear from the level at most twice the size shown.
-  FScaledColumns.resize(static_cast<std::size_t>(2 * n));
-  for (int i = 0; i < n; ++i) {
-    const double u = (dx0 + i + 0.5 - x0) * fx - 0.5;
-    const double fu = std::floor(u);
-    FScaledColumns[2 * i] = static_cast<std::int32_t>(fu);
-    FScaledColumns[2 * i + 1] = static_cast<std::int32_t>((u - fu) * 256);
-  }
+  FScaledColumns.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    FScaledColumns[i] = std::clamp(static_cast<std::int32_t>(std::floor((dx0 + i + 0.5 - x0) * fx)), 0, sw - 1);
   for (int y = dy0; y < dy1; ++y) {
-    const double v = (y + 0.5 - y0) * fy - 0.5;
-    const double fv = std::floor(v);
-    const int sy = static_cast<int>(fv);
-    const auto wy = static_cast<std::uint32_t>((v - fv) * 256);
-    if (sy + 1 < 0 || sy >= sh) continue;
-    for (int i = 0; i < n; ++i) {
-      const int sx = FScaledColumns[2 * i];
-      FScaledLine[i] = BilinearMix(pixel(sx, sy), pixel(sx + 1, sy), pixel(sx, sy + 1), pixel(sx + 1, sy + 1),
-                                   static_cast<std::uint32_t>(FScaledColumns[2 * i + 1]), wy);
-    }
+    const int sy = static_cast<int>(std::floor((y + 0.5 - y0) * fy));
+    if (sy < 0 || sy >= sh) continue;
+    const TColor32* row = src + static_cast<std::size_t>(sy) * sw;
+    for (int i = 0; i < n; ++i) FScaledLine[i] = row[FScaledColumns[i]];
     BlendLine(FScaledLine.data(), Dst.ScanLine(y) + dx0, static_cast<std::size_t>(n), Master);
   }
 }
