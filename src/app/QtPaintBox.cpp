@@ -1,6 +1,7 @@
 // The paint box as a widget: the engine's Bitmap32 shown as it is, and Qt's input turned into the
 // paint box's events with the key codes and shift bits the game was written for.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -9,9 +10,11 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/ModalHost.h"
 #include "app/QtPlatform.h"
@@ -295,6 +298,16 @@ void TQtPaintBox::mouseMoveEvent(QMouseEvent* Event) {
   if (TMouseMoveEvent handler = OnMouseMove) handler(this, shift, p.x(), p.y());
 }
 
+void TQtPaintBox::wheelEvent(QWheelEvent* Event) {
+  Event->accept();
+  // One notch of a wheel is 120; a touchpad's scroll comes in pieces of it.
+  const double steps = Event->angleDelta().y() / 120.0;
+  if (steps == 0) return;
+  const QPoint p = Event->position().toPoint();
+  const TShiftState shift = ShiftStateFromQt(Event->modifiers(), Event->buttons());
+  if (TMouseWheelEvent handler = OnMouseWheel) handler(this, shift, steps, p.x(), p.y());
+}
+
 void TQtPaintBox::enterEvent(QEnterEvent* Event) {
   QWidget::enterEvent(Event);
   if (TNotifyEvent handler = OnMouseEnter) handler(this);
@@ -370,6 +383,22 @@ bool TQtPaintBox::event(QEvent* Event) {
       if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         keyPressEvent(key);
+        return true;
+      }
+      break;
+    }
+    case QEvent::NativeGesture: {
+      // A touchpad pinch zooms as the wheel does: its scale change as the fraction of a notch
+      // (the board's step is 1.25) that zooms as far.
+      auto* gesture = static_cast<QNativeGestureEvent*>(Event);
+      if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+        const double factor = 1.0 + gesture->value();
+        if (factor > 0 && std::isfinite(factor)) {
+          const double steps = std::log(factor) / std::log(1.25);
+          const QPoint p = gesture->position().toPoint();
+          if (TMouseWheelEvent handler = OnMouseWheel) handler(this, ShiftStateFromQt(gesture->modifiers(), Qt::NoButton), steps, p.x(), p.y());
+        }
+        Event->accept();
         return true;
       }
       break;

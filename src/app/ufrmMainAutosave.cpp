@@ -15,6 +15,7 @@
 #include "app/ufrmMain.h"
 #include "core/Dialogs.h"
 #include "data/uAutosave.h"
+#include "services/uVnConfig.h"
 
 namespace tessellon::app {
 
@@ -48,6 +49,8 @@ void TfrmMain::AutosaveNow() {
     TJigsawFile file;
     DescribeGame(file);
     FAutosaveWriter->Write(FAutosavePath, SavedGameBytes(file));
+    // The view goes to our settings: the saved game keeps its format.
+    AppConfig().WriteString(AutosaveViewKey(FProjectHash), FApplication->Board()->View().ToText());
   } catch (const std::exception& e) {
     std::cerr << "tessellon: the game could not be saved in the background: " << e.what() << "\n";
   }
@@ -70,6 +73,8 @@ void TfrmMain::DeleteAutosave() {
   if (FAutosaveTimer) FAutosaveTimer->stop();
   FAutosaveThrottle.Reset();
   if (!FAutosavePath.empty() && FAutosaveWriter) FAutosaveWriter->Remove(FAutosavePath);
+  if (!FAutosavePath.empty() && AppConfig().Find(AutosaveViewKey(FProjectHash)))
+    AppConfig().WriteString(AutosaveViewKey(FProjectHash), "");
 }
 
 void TfrmMain::FlushAutosave() {
@@ -122,6 +127,11 @@ bool TfrmMain::OfferAutosave() {
   }
   // What did not play (LoadSavedGame has said why) would be offered again at every start.
   if (!resumed && !Ending()) DeleteAutosave();
+  if (resumed) {
+    // The view the player left, when our settings still have it.
+    TBoardView view;
+    if (view.Parse(AppConfig().ReadString(AutosaveViewKey(FProjectHash), ""))) FApplication->Board()->SetView(view);
+  }
   return resumed;
 }
 

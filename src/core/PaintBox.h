@@ -61,6 +61,9 @@ constexpr TShiftState ssDouble = 64;
 // Mouse down / up at (X, Y) in client (buffer) coordinates.
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// The wheel turned by Steps notches at (X, Y), positive away from the player; a touchpad pinch
+// comes as the fraction of a notch that zooms as far.
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, double Steps, int X, int Y)>;
 // Key down / up: Key is a virtual-key code (vk*); a handler may set it to 0 to swallow it.
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 // A character typed (Windows-1252); a handler may set it to 0 to swallow it.
@@ -117,7 +120,7 @@ public:
   virtual TCursor Cursor() const = 0;
   virtual void SetCursor(TCursor Value) = 0;
 
-  // The eight input events. The game application saves the handlers it finds and installs its own.
+  // The input events. The game application saves the handlers it finds and installs its own.
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
@@ -126,6 +129,7 @@ public:
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
+  TMouseWheelEvent OnMouseWheel;
 };
 
 // Off-screen paint box: no window; invalidations are counted, popup requests recorded (and passed

@@ -30,6 +30,11 @@ std::string AutosaveFileName(std::uint64_t ProjectHash) {
   return std::string("autosave-") + hex + ".jsw";
 }
 
+std::string AutosaveViewKey(std::uint64_t ProjectHash) {
+  std::string name = AutosaveFileName(ProjectHash);
+  return name.substr(0, name.size() - 4) + ".view";
+}
+
 std::string AutosaveFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return std::string(data) + "/tessellon";

@@ -28,6 +28,10 @@ std::uint64_t Fnv1a64(const void* Data, std::size_t Size, std::uint64_t Hash = k
 // "autosave-<16 lower-case hex digits>.jsw".
 std::string AutosaveFileName(std::uint64_t ProjectHash);
 
+// The settings value that keeps the board's view (zoom and pan) beside the autosave of a project:
+// "autosave-<16 lower-case hex digits>.view". The saved game itself has no room for it.
+std::string AutosaveViewKey(std::uint64_t ProjectHash);
+
 // $XDG_DATA_HOME/tessellon, or ~/.local/share/tessellon when XDG_DATA_HOME is unset, empty or
 // relative (as the base-directory rules say); empty when there is no home either.
 std::string AutosaveFolder();

@@ -256,6 +256,8 @@ bool TVnGUIControl::HitTest(TPoint Point) const {
 void TVnGUIControl::MouseAction(TPoint, std::uint8_t, std::uint8_t, std::uint8_t) {}
 void TVnGUIControl::KeyAction(std::uint16_t, std::uint8_t, std::uint8_t) {}
 
+void TVnGUIControl::WheelAction(TPoint, double, std::uint8_t) {}
+
 void TVnGUIControl::BringToFront() {
   if (TVnGUIControl* parent = ParentControl()) parent->BringChildToFront(parent->IndexOfChild(this));
 }
@@ -336,6 +338,19 @@ void TVnGUIControl::DispatchMouse(TPoint P, std::uint8_t Kind, std::uint8_t Butt
     else if (Kind == kDown) SetActiveIndex(-1);
     MouseAction(P, Kind, Button, Shift);
   }
+}
+
+void TVnGUIControl::DispatchWheel(TPoint P, double Steps, std::uint8_t Shift) {
+  if (!FEnabled) return;
+  for (int i = 0; i < ChildCount(); ++i) {
+    TVnGUIControl* x = ChildControl(i);
+    if (!x || !x->AcceptsMouse() || !x->Visible() || !x->Enabled() || !x->HitTest(P)) continue;
+    const TPoint local{P.X - x->Left(), P.Y - x->Top()};
+    if (x->ChildCount() > 0) x->DispatchWheel(local, Steps, Shift);
+    else x->WheelAction(local, Steps, Shift);
+    return;
+  }
+  WheelAction(P, Steps, Shift);
 }
 
 void TVnGUIControl::DispatchKey(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) {

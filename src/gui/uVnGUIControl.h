@@ -4,8 +4,9 @@
 // the root. Left and Top are relative to the parent's origin.
 //
 // Mouse events: Kind 0 button down, 1 button up, 2 move, 5 pointer entered the surface, 6 left
-// it; Button 1 left, 2 any other, 0 none; Shift flags 1 Shift, 2 Ctrl, 4 Alt.
-// Key events: Kind 0 key down, 2 character typed.
+// it; Button 1 left, 2 right, 3 middle, 0 none; Shift flags 1 Shift, 2 Ctrl, 4 Alt.
+// Key events: Kind 0 key down, 1 key up, 2 character typed.
+// Wheel events: Steps notches (positive away from the player; a pinch gives fractions).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,13 +31,13 @@ enum class TVnGUIState : std::uint8_t { vngsNormal = 0, vngsHot = 1, vngsPressed
 
 namespace vnmouse {
 constexpr std::uint8_t kDown = 0, kUp = 1, kMove = 2, kEnter = 5, kLeave = 6;
-constexpr std::uint8_t kButtonNone = 0, kButtonLeft = 1, kButtonOther = 2;
+constexpr std::uint8_t kButtonNone = 0, kButtonLeft = 1, kButtonOther = 2, kButtonMiddle = 3;
 constexpr std::uint8_t kShift = 1, kCtrl = 2, kAlt = 4;
 }  // namespace vnmouse
 
 // Key is a virtual-key code (core/VirtualKeys.h) for kKeyDown, the Windows-1252 byte for kChar.
 namespace vnkey {
-constexpr std::uint8_t kKeyDown = 0, kChar = 2;
+constexpr std::uint8_t kKeyDown = 0, kKeyUp = 1, kChar = 2;
 }  // namespace vnkey
 
 using TVnGUIKeyEvent =
@@ -109,6 +110,9 @@ public:
   // Routing. P is in this control's own coordinates (the root's are surface coordinates).
   void DispatchMouse(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift);
   void DispatchKey(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift);
+  // To the topmost child under P that takes the mouse, down to a leaf; this control's own
+  // WheelAction when none does.
+  void DispatchWheel(TPoint P, double Steps, std::uint8_t Shift);
 
   // --- Overrides of the object.
   void ChildAdded(int Index, TVnGUIObject* Child) override;
@@ -149,6 +153,7 @@ public:
   virtual bool HitTest(TPoint Point) const;
   virtual void MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift);
   virtual void KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift);
+  virtual void WheelAction(TPoint P, double Steps, std::uint8_t Shift);
   virtual void BringToFront();
   virtual void SendToBack();
   // Makes this control its parent's active child (without Activate), up to the root.

@@ -20,7 +20,10 @@ std::uint8_t ShiftToGUIFlags(TShiftState Shift) {
 
 namespace {
 std::uint8_t ButtonOf(TMouseButton Button) {
-  return Button == TMouseButton::mbLeft ? vnmouse::kButtonLeft : vnmouse::kButtonOther;
+  // The middle button pans the board; it no longer stands for the right one.
+  return Button == TMouseButton::mbLeft     ? vnmouse::kButtonLeft
+         : Button == TMouseButton::mbMiddle ? vnmouse::kButtonMiddle
+                                            : vnmouse::kButtonOther;
 }
 }  // namespace
 
@@ -49,6 +52,8 @@ void TVnCustomGamesApplication::RestoreHandlers() {
   FClientArea->OnMouseMove = std::move(FSaved.OnMouseMove);
   FClientArea->OnKeyPress = std::move(FSaved.OnKeyPress);
   FClientArea->OnKeyDown = std::move(FSaved.OnKeyDown);
+  FClientArea->OnKeyUp = std::move(FSaved.OnKeyUp);
+  FClientArea->OnMouseWheel = std::move(FSaved.OnMouseWheel);
   FClientArea->OnMouseEnter = std::move(FSaved.OnMouseEnter);
   FClientArea->OnMouseLeave = std::move(FSaved.OnMouseLeave);
   FSaved = {};
@@ -64,6 +69,8 @@ void TVnCustomGamesApplication::SetClientArea(IPaintBox* Control) {
     FSaved.OnMouseMove = std::move(Control->OnMouseMove);
     FSaved.OnKeyPress = std::move(Control->OnKeyPress);
     FSaved.OnKeyDown = std::move(Control->OnKeyDown);
+    FSaved.OnKeyUp = std::move(Control->OnKeyUp);
+    FSaved.OnMouseWheel = std::move(Control->OnMouseWheel);
     FSaved.OnMouseEnter = std::move(Control->OnMouseEnter);
     FSaved.OnMouseLeave = std::move(Control->OnMouseLeave);
     Control->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
@@ -75,6 +82,10 @@ void TVnCustomGamesApplication::SetClientArea(IPaintBox* Control) {
     Control->OnMouseMove = [this](TObject* S, TShiftState Sh, int X, int Y) { DoMouseMove(S, Sh, X, Y); };
     Control->OnKeyPress = [this](TObject* S, char& Key) { DoKeyPress(S, Key); };
     Control->OnKeyDown = [this](TObject* S, std::uint16_t& Key, TShiftState Sh) { DoKeyDown(S, Key, Sh); };
+    Control->OnKeyUp = [this](TObject* S, std::uint16_t& Key, TShiftState Sh) { DoKeyUp(S, Key, Sh); };
+    Control->OnMouseWheel = [this](TObject* S, TShiftState Sh, double Steps, int X, int Y) {
+      DoMouseWheel(S, Sh, Steps, X, Y);
+    };
     Control->OnMouseEnter = [this](TObject* S) { DoMouseEnter(S); };
     Control->OnMouseLeave = [this](TObject* S) { DoMouseLeave(S); };
     RegisterReference(Control, "ClientArea");
@@ -111,7 +122,8 @@ void TVnCustomGamesApplication::DoMouseMove(TObject* Sender, TShiftState Shift, 
   // A handler that changed x has taken the move: the in-game controls do not see it.
   if (x == X && FWorkspace) {
     const std::uint8_t button = (Shift & ssLeft)    ? vnmouse::kButtonLeft
-                                : (Shift & ssRight) ? vnmouse::kButtonOther
+                                : (Shift & ssRight)  ? vnmouse::kButtonOther
+                                : (Shift & ssMiddle) ? vnmouse::kButtonMiddle
                                                     : vnmouse::kButtonNone;
     FWorkspace->DispatchMouse({X, Y}, vnmouse::kMove, button, ShiftToGUIFlags(Shift));
   }
@@ -129,6 +141,17 @@ void TVnCustomGamesApplication::DoKeyPress(TObject* Sender, char& Key) {
 void TVnCustomGamesApplication::DoKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift) {
   if (FWorkspace) FWorkspace->DispatchKey(Key, vnkey::kKeyDown, ShiftToGUIFlags(Shift));
   if (FSaved.OnKeyDown) FSaved.OnKeyDown(Sender, Key, Shift);
+}
+
+void TVnCustomGamesApplication::DoKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift) {
+  // The board needs to know when a held key (Space, for panning) is let go.
+  if (FWorkspace) FWorkspace->DispatchKey(Key, vnkey::kKeyUp, ShiftToGUIFlags(Shift));
+  if (FSaved.OnKeyUp) FSaved.OnKeyUp(Sender, Key, Shift);
+}
+
+void TVnCustomGamesApplication::DoMouseWheel(TObject* Sender, TShiftState Shift, double Steps, int X, int Y) {
+  if (FWorkspace) FWorkspace->DispatchWheel({X, Y}, Steps, ShiftToGUIFlags(Shift));
+  if (FSaved.OnMouseWheel) FSaved.OnMouseWheel(Sender, Shift, Steps, X, Y);
 }
 
 void TVnCustomGamesApplication::DoMouseEnter(TObject* Sender) {

@@ -103,6 +103,8 @@ private:
     TMouseMoveEvent OnMouseMove;
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TMouseWheelEvent OnMouseWheel;
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
   };
@@ -112,6 +114,8 @@ private:
   void DoMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void DoKeyPress(TObject* Sender, char& Key);
   void DoKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  void DoKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  void DoMouseWheel(TObject* Sender, TShiftState Shift, double Steps, int X, int Y);
   void DoMouseEnter(TObject* Sender);
   void DoMouseLeave(TObject* Sender);
 

@@ -10,8 +10,6 @@
 
 namespace tessellon {
 
-namespace {
-
 // Source-over of W x H pixels at (X, Y), clipped to Dst.
 // Positions are taken wide: a piece far off the board must not overflow the clipping.
 void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* Src, int W, int H,
@@ -23,6 +21,8 @@ void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* 
     BlendLine(Src + static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x0,
               Dst.ScanLine(static_cast<int>(Y + y)) + (X + x0), static_cast<std::size_t>(x1 - x0), Master);
 }
+
+namespace {
 
 TShiftState ToShiftState(std::uint8_t Shift) {
   TShiftState s = 0;
@@ -80,11 +80,14 @@ void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int 
     }
   }
   ZOrder.clear();
+  FMips.clear();
+  FMips.resize(static_cast<std::size_t>(std::max(NewRows, 0)) * static_cast<std::size_t>(std::max(NewColumns, 0)));
 }
 
 void TVnCustomJigsawBoard::FreePieces() {
   Pieces.clear();
   ZOrder.clear();
+  FMips.clear();
   CurrentPiece = {-1, -1};
 }
 
@@ -158,7 +161,9 @@ bool TVnCustomJigsawBoard::TrySnapImpl(TPiece& P, int& SnapX, int& SnapY, bool* 
     const TPoint cn = TurnedCorner(n);
     sx = n.X + cp.X - cn.X;
     sy = n.Y + cp.Y - cn.Y;
-    return std::abs(P.X - sx) <= Magnet && std::abs(P.Y - sy) <= Magnet;
+    // The magnet is in screen pixels: how near the pieces look, whatever the zoom.
+    const double reach = MagnetReach();
+    return std::abs(P.X - sx) <= reach && std::abs(P.Y - sy) <= reach;
   });
   if (!N) return false;
   if (JoinedChanged) *JoinedChanged = !P.Joined || !N->Joined;
@@ -240,10 +245,32 @@ void TVnCustomJigsawBoard::EnsureShadow(TPiece& P) {
 }
 
 void TVnCustomJigsawBoard::DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, std::uint8_t Master) {
+  const int w = P.RotatedWidth(P.Rotation), h = P.RotatedHeight(P.Rotation);
+  const TRect r{P.X, P.Y, P.X + w, P.Y + h};
+  // A piece out of view is not even unpacked.
+  if (!OnScreen(Origin, r, Dst)) return;
+  if (!FView.IsIdentity()) {
+    DrawScaled(Dst, Origin, P, r, false, Master);
+    return;
+  }
   const TColor32* px = UnpackSprite(P, P.Rotation);
   if (!px) return;
-  BlendPixels(Dst, std::int64_t{Origin.X} + P.X, std::int64_t{Origin.Y} + P.Y, px, P.RotatedWidth(P.Rotation), P.RotatedHeight(P.Rotation),
-              Master);
+  BlendPixels(Dst, std::int64_t{Origin.X} + P.X, std::int64_t{Origin.Y} + P.Y, px, w, h, Master);
+}
+
+void TVnCustomJigsawBoard::DrawShadow(Bitmap32& Dst, TPoint Origin, TPiece& P) {
+  const int w = P.RotatedWidth(P.Rotation), h = P.RotatedHeight(P.Rotation);
+  // The shadow lies 4 pixels down and right of the sprite.
+  const TRect r{P.X + 4, P.Y + 4, P.X + 4 + w, P.Y + 4 + h};
+  if (!OnScreen(Origin, r, Dst)) return;
+  EnsureShadow(P);
+  const auto& shadow = P.Shadows[P.Rotation & 3];
+  if (static_cast<std::size_t>(w) * h > shadow.size()) return;
+  if (!FView.IsIdentity()) {
+    DrawScaled(Dst, Origin, P, r, true, 255);
+    return;
+  }
+  BlendPixels(Dst, std::int64_t{Origin.X} + r.Left, std::int64_t{Origin.Y} + r.Top, shadow.data(), w, h, 255);
 }
 
 void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) {
@@ -259,7 +286,13 @@ void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) 
   FTransform.Clear();
   FTransform.Translate(-P.PivotX, -P.PivotY);
   FTransform.Rotate(-P.Angle);
-  FTransform.Translate(Origin.X + P.X + P.PivotX, Origin.Y + P.Y + P.PivotY);
+  if (FView.IsIdentity()) {
+    FTransform.Translate(Origin.X + P.X + P.PivotX, Origin.Y + P.Y + P.PivotY);
+  } else {
+    FTransform.Translate(P.X + P.PivotX, P.Y + P.PivotY);
+    FTransform.Scale(FView.Scale, FView.Scale);
+    FTransform.Translate(Origin.X + FView.OffsetX, Origin.Y + FView.OffsetY);
+  }
   DrawTransformed(Dst, FTurnImage, FTransform);
 }
 
@@ -267,6 +300,7 @@ void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) 
 
 void TVnCustomJigsawBoard::Resized() {
   TVnGUIControl::Resized();
+  FView.Clamp(TableWidth(), TableHeight(), Width(), Height());
   Repaint();
 }
 
@@ -296,12 +330,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
     } else {
       for (int i = n - 1; i >= 0; --i) {
         TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
-        if (!p || !p->Visible || !p->Moving) continue;
-        EnsureShadow(*p);
-        const auto& shadow = p->Shadows[p->Rotation & 3];
-        const int w = p->RotatedWidth(p->Rotation), h = p->RotatedHeight(p->Rotation);
-        if (static_cast<std::size_t>(w) * h <= shadow.size())
-          BlendPixels(*buffer, std::int64_t{Origin.X} + p->X + 4, std::int64_t{Origin.Y} + p->Y + 4, shadow.data(), w, h, 255);
+        if (p && p->Visible && p->Moving) DrawShadow(*buffer, Origin, *p);
       }
       for (int i = n - 1; i >= 0; --i) {
         TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
@@ -310,11 +339,10 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
     }
     if (SelectionRect.Left != -1 && SelectionRect.Left != SelectionRect.Right &&
         SelectionRect.Top != SelectionRect.Bottom) {
-      const TRect r{Origin.X + std::min(SelectionRect.Left, SelectionRect.Right),
-                    Origin.Y + std::min(SelectionRect.Top, SelectionRect.Bottom),
-                    Origin.X + std::max(SelectionRect.Left, SelectionRect.Right),
-                    Origin.Y + std::max(SelectionRect.Top, SelectionRect.Bottom)};
-      engine.DrawBox(r, 255, 64);
+      // The band is kept on the table and drawn where the view shows it.
+      const TRect band{std::min(SelectionRect.Left, SelectionRect.Right), std::min(SelectionRect.Top, SelectionRect.Bottom),
+                       std::max(SelectionRect.Left, SelectionRect.Right), std::max(SelectionRect.Top, SelectionRect.Bottom)};
+      engine.DrawBox(FView.ScreenRect(band).Offset(Origin.X, Origin.Y), 255, 64);
     }
     for (int i = n - 1; i >= 0; --i) {
       TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
@@ -330,18 +358,29 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
 // --- Events -----------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) {
+  FScreenMouse = P;
+  FViewMoved = false;
+  if (PanAction(P, Kind, Button)) return;
   bool handled = false, repaint = false;
   const TMouseButton button = Button == vnmouse::kButtonLeft ? TMouseButton::mbLeft : TMouseButton::mbRight;
   const TShiftState shift = ToShiftState(Shift);
+  if (Kind == vnmouse::kMove) EdgePan(P);
+  // The one place where the screen becomes the table: everything below is in board coordinates.
+  const TPoint b = FView.BoardPixel(P);
   switch (Kind) {
-    case vnmouse::kDown: MouseDown(button, shift, P.X, P.Y, handled, repaint); break;
-    case vnmouse::kUp: MouseUp(button, shift, P.X, P.Y, handled, repaint); break;
-    case vnmouse::kMove: MouseMove(shift, P.X, P.Y, handled, repaint); break;
+    case vnmouse::kDown: MouseDown(button, shift, b.X, b.Y, handled, repaint); break;
+    case vnmouse::kUp: MouseUp(button, shift, b.X, b.Y, handled, repaint); break;
+    case vnmouse::kMove: MouseMove(shift, b.X, b.Y, handled, repaint); break;
     case vnmouse::kEnter: MouseEnter(); break;
     case vnmouse::kLeave: MouseLeave(); break;
     default: break;
   }
-  const TRect damage = std::exchange(FMoveDamage, TRect{});
+  const TRect damage = FView.ScreenRect(std::exchange(FMoveDamage, TRect{}));
+  if (FViewMoved) {
+    ViewChanged();
+    Repaint();
+    return;
+  }
   if (!repaint) return;
   if (damage.IsEmpty()) {
     Repaint();
@@ -372,15 +411,18 @@ TRect TVnCustomJigsawBoard::MovingBounds() const {
 }
 
 void TVnCustomJigsawBoard::KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) {
+  if (Key == vkSpace && Kind != vnkey::kChar) FSpaceHeld = Kind == vnkey::kKeyDown;
   if (Kind != vnkey::kKeyDown) return;
+  if (ViewKey(Key, Shift)) return;
   bool handled = false, repaint = false;
   KeyDown(Key, ToShiftState(Shift), handled, repaint);
   if (repaint) Repaint();
 }
 
-void TVnCustomJigsawBoard::ContextMenu(int X, int Y) {
+void TVnCustomJigsawBoard::ContextMenu(int, int) {
+  // Where the pointer is on the screen, not on the table.
   const TRect screen = GetScreenRect();
-  GraphicEngine().ShowPopupMenu(screen.Left + X, screen.Top + Y);
+  GraphicEngine().ShowPopupMenu(screen.Left + FScreenMouse.X, screen.Top + FScreenMouse.Y);
 }
 
 void TVnCustomJigsawBoard::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y, bool& Handled,
@@ -582,8 +624,8 @@ void TVnCustomJigsawBoard::KeepGroupInsideImpl(TPiece& S, std::vector<TPiece*>& 
   int dx = 0, dy = 0;
   if (maxY < 0) dy += S.Height - maxY;
   if (maxX < 0) dx += S.Width - maxX;
-  if (minX > Width()) dx -= minX - (Width() - S.Width);
-  if (minY > Height()) dy -= minY - (Height() - S.Height);
+  if (minX > TableWidth()) dx -= minX - (TableWidth() - S.Width);
+  if (minY > TableHeight()) dy -= minY - (TableHeight() - S.Height);
   if (dx == 0 && dy == 0) return;
   for (TPiece* p : Group) {
     p->X += dx;
@@ -627,9 +669,9 @@ void TVnCustomJigsawBoard::Relax() {
       }
     } else {
       if (p->X < -(p->Width / 2)) p->X = -(p->Width / 2);
-      if (p->X > Width()) p->X = Width() - p->Width / 2;
+      if (p->X > TableWidth()) p->X = TableWidth() - p->Width / 2;
       if (p->Y < -(p->Height / 2)) p->Y = -(p->Height / 2);
-      if (p->Y > Height()) p->Y = Height() - p->Height / 2;
+      if (p->Y > TableHeight()) p->Y = TableHeight() - p->Height / 2;
     }
   }
   std::size_t k = 0;

@@ -14,6 +14,7 @@
 #include "core/Transform.h"
 #include "gui/uVnAppControlLayer.h"
 #include "gui/uVnGameMessages.h"
+#include "jigsaw/uVnBoardView.h"
 #include "jigsaw/uVnJigsawTypes.h"
 #include "services/uVnThreadTimer.h"
 #include "sound/uVnSoundEvents.h"
@@ -27,6 +28,11 @@ struct TZPos {
   friend bool operator==(const TZPos&, const TZPos&) = default;
 };
 using TZOrder = std::vector<TZPos>;
+
+// Source-over of W x H pixels at (X, Y), clipped to Dst; positions wide, so a piece far off the
+// board cannot overflow the clipping.
+void BlendPixels(Bitmap32& Dst, std::int64_t X, std::int64_t Y, const TColor32* Src, int W, int H,
+                 std::uint8_t Master);
 
 class TVnCustomJigsawBoard : public TVnAppControlLayerItem {
 public:
@@ -51,12 +57,32 @@ public:
 
   // --- Properties.
   bool DragMode = true;
+  // Snap distance in screen pixels, as the player sees it: at zoom 2 it reaches half as far on
+  // the table.
   std::uint8_t Magnet = 6;
   TNotifyEvent OnWin;
   // Pieces were joined: a drop snapped, or pieces flown home by the solve commands landed.
   TNotifyEvent OnJoin;
 
   TVnThreadTimer& AnimTimer() { return *FAnimTimer; }
+
+  // --- The view (zoom and pan) and the table it shows.
+  // The table in board coordinates; 0 x 0 (the default) is the board control's own size.
+  void SetTableSize(int W, int H);
+  int TableWidth() const { return FTableW > 0 ? FTableW : Width(); }
+  int TableHeight() const { return FTableH > 0 ? FTableH : Height(); }
+  const TBoardView& View() const { return FView; }
+  // Clamped to the table, repainted, reported.
+  void SetView(const TBoardView& Value);
+  // Steps zoom steps (negative out) about the point At of the board control.
+  void ZoomBy(double Steps, TPoint At);
+  void ZoomToFit();
+  // Pans by (DX, DY) screen pixels as far as the table allows; whether the view moved.
+  bool PanBy(double DX, double DY);
+  // How far the magnet reaches on the table.
+  double MagnetReach() const { return Magnet / FView.Scale; }
+  // The view changed (the player zoomed or panned).
+  TNotifyEvent OnViewChanged;
 
   // Copies of the given pieces (sprites and shadows included); Column and Row from the array.
   void SetPieces(const TPieces& Source, int NewColumns, int NewRows);
@@ -72,6 +98,7 @@ public:
   void Resized() override;
   void MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) override;
   void KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) override;
+  void WheelAction(TPoint P, double Steps, std::uint8_t Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y, bool& Handled, bool& Repaint) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y, bool& Handled, bool& Repaint) override;
   void MouseMove(TShiftState Shift, int X, int Y, bool& Handled, bool& Repaint) override;
@@ -116,6 +143,7 @@ protected:
   const TColor32* UnpackSprite(TPiece& P, int K);
   void EnsureShadow(TPiece& P);
   void DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, std::uint8_t Master);
+  void DrawShadow(Bitmap32& Dst, TPoint Origin, TPiece& P);
   void DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P);
   void ContextMenu(int X, int Y);
   void Sound(std::int32_t Action, std::int32_t Id) { SendCommand(kGameMessageCommand, Action, Id); }
@@ -141,6 +169,44 @@ private:
   };
 
   std::vector<TColor32> FSpriteImage;
+
+  // Reduced copies (box-filtered halvings) of a piece's sprites and shadows, made when a piece is
+  // first drawn smaller than half its size, so far-out zooms are not aliased.
+  struct TMipLevel {
+    int W = 0, H = 0;
+    std::vector<TColor32> Pixels;
+  };
+  struct TPieceMips {
+    std::array<std::vector<TMipLevel>, 4> Sprite, Shadow;
+  };
+  std::vector<std::unique_ptr<TPieceMips>> FMips;  // by Row * Columns + Column
+  // Level Level (1 = half size) of a piece's sprite or shadow, or null.
+  const TMipLevel* MipLevel(TPiece& P, int Level, bool Shadow);
+  // Pixels of W x H at the board rectangle Board, drawn through the view (scaled, mip level
+  // chosen); Source gives level 0.
+  void DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, const TRect& Board, bool Shadow, std::uint8_t Master);
+  // The part of the buffer the board's pieces may cover.
+  bool OnScreen(TPoint Origin, const TRect& Board, const Bitmap32& Dst) const;
+
+  TBoardView FView;
+  int FTableW = 0, FTableH = 0;
+  // Panning with the middle button or Space and the left one: the last screen point.
+  bool FPanning = false;
+  bool FSpaceHeld = false;
+  TPoint FPanLast;
+  // Where the last mouse event was, in the board control's own pixels.
+  TPoint FScreenMouse;
+  bool FViewMoved = false;
+  std::vector<TColor32> FScaledLine;
+  std::vector<std::int32_t> FScaledColumns;
+  void ViewChanged();
+  // Panning with the middle button, or the left one on the empty table while Space is held;
+  // whether the event was taken.
+  bool PanAction(TPoint P, std::uint8_t Kind, std::uint8_t Button);
+  // A dragged piece near the edge of the view pulls the view along.
+  void EdgePan(TPoint P);
+  // + and - zoom about the middle of the view, 0 fits the table; whether Key was one of them.
+  bool ViewKey(std::uint16_t Key, std::uint8_t Shift);
   // Where the last paint put the board's (0, 0) in the buffer, and what a drag step changed there:
   // such a step shows only that part again.
   TPoint FPaintOrigin;

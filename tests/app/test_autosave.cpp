@@ -145,8 +145,11 @@ TEST_F(AutosaveTest, ContinueRestoresPiecesGroupsRotationsAndTime) {
   w.FlushAutosave();
   EXPECT_EQ(ReadAutosave(autosave).GameTime, 77);
 
-  // The end keeps the last state (nothing lets the clock tick in between).
+  // The end keeps the last state (nothing lets the clock tick in between), the view with it.
   Board().PieceAt(0, 2)->X += 13;
+  Board().SetView({2, -100, -50});
+  const TBoardView view = Board().View();
+  ASSERT_FALSE(view.IsIdentity());
   const std::vector<TPieceState> before = Pieces();
   const std::int32_t time = w.Application()->GameTime();
   const std::int32_t picture = w.PictureID();
@@ -170,6 +173,7 @@ TEST_F(AutosaveTest, ContinueRestoresPiecesGroupsRotationsAndTime) {
   EXPECT_TRUE(board.Connected(*board.PieceAt(1, 0), *board.PieceAt(0, 0)));
   EXPECT_TRUE(board.Connected(*board.PieceAt(2, 1), *board.PieceAt(1, 1)));
   EXPECT_EQ(board.PieceAt(2, 2)->Rotation, 3);
+  EXPECT_EQ(board.View(), view);
 }
 
 // The three ways out of the question: Continue plays the kept puzzle, New game removes it, and
