@@ -31,8 +31,10 @@ enum class TVnGUIState : std::uint8_t { vngsNormal = 0, vngsHot = 1, vngsPressed
 
 namespace vnmouse {
 constexpr std::uint8_t kDown = 0, kUp = 1, kMove = 2, kEnter = 5, kLeave = 6;
-constexpr std::uint8_t kButtonNone = 0, kButtonLeft = 1, kButtonOther = 2, kButtonMiddle = 3;
-constexpr std::uint8_t kShift = 1, kCtrl = 2, kAlt = 4;
+constexpr std::uint8_t kButtonNone = 0, kButtonLeft = 1, kButtonOther = 2;
+// kMiddle: the "other" button of a press or release is the middle one (which pans a board that has
+// something to pan, and otherwise counts as any other button).
+constexpr std::uint8_t kShift = 1, kCtrl = 2, kAlt = 4, kMiddle = 8;
 }  // namespace vnmouse
 
 // Key is a virtual-key code (core/VirtualKeys.h) for kKeyDown, the Windows-1252 byte for kChar.

@@ -20,10 +20,10 @@ std::uint8_t ShiftToGUIFlags(TShiftState Shift) {
 
 namespace {
 std::uint8_t ButtonOf(TMouseButton Button) {
-  // The middle button pans the board; it no longer stands for the right one.
-  return Button == TMouseButton::mbLeft     ? vnmouse::kButtonLeft
-         : Button == TMouseButton::mbMiddle ? vnmouse::kButtonMiddle
-                                            : vnmouse::kButtonOther;
+  return Button == TMouseButton::mbLeft ? vnmouse::kButtonLeft : vnmouse::kButtonOther;
+}
+std::uint8_t PressFlags(TMouseButton Button, TShiftState Shift) {
+  return static_cast<std::uint8_t>(ShiftToGUIFlags(Shift) | (Button == TMouseButton::mbMiddle ? vnmouse::kMiddle : 0));
 }
 }  // namespace
 
@@ -106,12 +106,12 @@ void TVnCustomGamesApplication::SetObjectProperty(const std::string& LowerName, 
 }
 
 void TVnCustomGamesApplication::DoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (FWorkspace) FWorkspace->DispatchMouse({X, Y}, vnmouse::kDown, ButtonOf(Button), ShiftToGUIFlags(Shift));
+  if (FWorkspace) FWorkspace->DispatchMouse({X, Y}, vnmouse::kDown, ButtonOf(Button), PressFlags(Button, Shift));
   if (FSaved.OnMouseDown) FSaved.OnMouseDown(Sender, Button, Shift, X, Y);
 }
 
 void TVnCustomGamesApplication::DoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (FWorkspace) FWorkspace->DispatchMouse({X, Y}, vnmouse::kUp, ButtonOf(Button), ShiftToGUIFlags(Shift));
+  if (FWorkspace) FWorkspace->DispatchMouse({X, Y}, vnmouse::kUp, ButtonOf(Button), PressFlags(Button, Shift));
   if (FSaved.OnMouseUp) FSaved.OnMouseUp(Sender, Button, Shift, X, Y);
 }
 
@@ -122,8 +122,7 @@ void TVnCustomGamesApplication::DoMouseMove(TObject* Sender, TShiftState Shift, 
   // A handler that changed x has taken the move: the in-game controls do not see it.
   if (x == X && FWorkspace) {
     const std::uint8_t button = (Shift & ssLeft)    ? vnmouse::kButtonLeft
-                                : (Shift & ssRight)  ? vnmouse::kButtonOther
-                                : (Shift & ssMiddle) ? vnmouse::kButtonMiddle
+                                : (Shift & ssRight) ? vnmouse::kButtonOther
                                                     : vnmouse::kButtonNone;
     FWorkspace->DispatchMouse({X, Y}, vnmouse::kMove, button, ShiftToGUIFlags(Shift));
   }

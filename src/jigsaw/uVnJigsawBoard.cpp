@@ -360,7 +360,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
 void TVnCustomJigsawBoard::MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) {
   FScreenMouse = P;
   FViewMoved = false;
-  if (PanAction(P, Kind, Button)) return;
+  if (PanAction(P, Kind, Button, Shift)) return;
   bool handled = false, repaint = false;
   const TMouseButton button = Button == vnmouse::kButtonLeft ? TMouseButton::mbLeft : TMouseButton::mbRight;
   const TShiftState shift = ToShiftState(Shift);

@@ -202,7 +202,9 @@ private:
   void ViewChanged();
   // Panning with the middle button, or the left one on the empty table while Space is held;
   // whether the event was taken.
-  bool PanAction(TPoint P, std::uint8_t Kind, std::uint8_t Button);
+  bool PanAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift);
+  // Whether the view has anywhere to go: zoomed or panned, or a table larger than the board.
+  bool CanPan() const;
   // A dragged piece near the edge of the view pulls the view along.
   void EdgePan(TPoint P);
   // + and - zoom about the middle of the view, 0 fits the table; whether Key was one of them.

@@ -58,7 +58,11 @@ bool TVnCustomJigsawBoard::PanBy(double DX, double DY) {
   return true;
 }
 
-bool TVnCustomJigsawBoard::PanAction(TPoint P, std::uint8_t Kind, std::uint8_t Button) {
+bool TVnCustomJigsawBoard::CanPan() const {
+  return !FView.IsIdentity() || TableWidth() > Width() || TableHeight() > Height();
+}
+
+bool TVnCustomJigsawBoard::PanAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) {
   if (FPanning) {
     if (Kind == vnmouse::kMove) {
       if (PanBy(P.X - FPanLast.X, P.Y - FPanLast.Y)) {
@@ -75,7 +79,9 @@ bool TVnCustomJigsawBoard::PanAction(TPoint P, std::uint8_t Kind, std::uint8_t B
   }
   if (Kind == vnmouse::kDown && LayerState() == kLayerRunning && CountWhere(&TPiece::Rotating) == 0 &&
       CountWhere(&TPiece::Flying) == 0) {
-    bool pan = Button == vnmouse::kButtonMiddle;
+    // The middle button pans only where there is something to pan: on a table that fits the view
+    // unzoomed it stays what it always was, one of the "other" buttons (it turns pieces).
+    bool pan = Button == vnmouse::kButtonOther && (Shift & vnmouse::kMiddle) && CanPan();
     if (!pan && Button == vnmouse::kButtonLeft && FSpaceHeld && CountWhere(&TPiece::Moving) == 0) {
       const TPoint b = FView.BoardPixel(P);
       pan = HitPiece(b.X, b.Y) == nullptr;
@@ -86,8 +92,7 @@ bool TVnCustomJigsawBoard::PanAction(TPoint P, std::uint8_t Kind, std::uint8_t B
       return true;
     }
   }
-  // The middle button does nothing else on the table (it used to count as the right one).
-  return Button == vnmouse::kButtonMiddle && (Kind == vnmouse::kDown || Kind == vnmouse::kUp);
+  return false;
 }
 
 void TVnCustomJigsawBoard::EdgePan(TPoint P) {

@@ -166,9 +166,9 @@ TEST_F(BoardViewTest, MiddleButtonAndSpaceWithTheLeftPanWithoutTouchingPieces) {
   SetZoom(2.0, {500, 400});
   const TBoardView before = Board->View();
   const TPiece saved = P(0, 0);
-  Mouse(vnmouse::kDown, Screen(Middle(P(0, 0))), vnmouse::kButtonMiddle);
-  Mouse(vnmouse::kMove, {Screen(Middle(P(0, 0))).X + 40, Screen(Middle(P(0, 0))).Y + 30}, vnmouse::kButtonMiddle);
-  Mouse(vnmouse::kUp, {0, 0}, vnmouse::kButtonMiddle);
+  Mouse(vnmouse::kDown, Screen(Middle(P(0, 0))), vnmouse::kButtonOther, vnmouse::kMiddle);
+  Mouse(vnmouse::kMove, {Screen(Middle(P(0, 0))).X + 40, Screen(Middle(P(0, 0))).Y + 30}, vnmouse::kButtonNone);
+  Mouse(vnmouse::kUp, {0, 0}, vnmouse::kButtonOther, vnmouse::kMiddle);
   EXPECT_DOUBLE_EQ(Board->View().OffsetX, before.OffsetX + 40);
   EXPECT_DOUBLE_EQ(Board->View().OffsetY, before.OffsetY + 30);
   EXPECT_EQ(P(0, 0).X, saved.X);
@@ -194,6 +194,19 @@ TEST_F(BoardViewTest, MiddleButtonAndSpaceWithTheLeftPanWithoutTouchingPieces) {
   EXPECT_TRUE(Board->View().IsIdentity());
   Board->WheelAction({100, 100}, 1, 0);
   EXPECT_DOUBLE_EQ(Board->View().Scale, 1.25);
+}
+
+// With nothing to pan (zoom 1, a table the board's size) the middle button is one of the "other"
+// buttons, as it always was: it turns the piece under it.
+TEST_F(BoardViewTest, MiddleButtonTurnsWhereThereIsNothingToPan) {
+  ASSERT_TRUE(Board->View().IsIdentity());
+  TPiece& p = P(1, 1);
+  const std::uint8_t before = p.Rotation;
+  Mouse(vnmouse::kDown, Middle(p), vnmouse::kButtonOther, vnmouse::kMiddle);
+  Board->TurnTick(true);
+  Mouse(vnmouse::kUp, Middle(p), vnmouse::kButtonOther, vnmouse::kMiddle);
+  EXPECT_EQ(p.Rotation, (before + 1) % 4);
+  EXPECT_TRUE(Board->View().IsIdentity());
 }
 
 TEST_F(BoardViewTest, TurnAtZoomTwoKeepsTheClickedPointInPlace) {
