@@ -279,7 +279,8 @@ TEST_F(GamesApplication, InputIsRoutedIntoTheWorkspaceThenToTheSavedHandlers) {
     std::uint8_t Kind, Button, Shift;
   };
   const TWant want[] = {{-1, -1, 5, 0, 0}, {10, 20, 0, 1, 1}, {11, 21, 2, 1, 2}, {12, 22, 2, 2, 4},
-                        {13, 23, 2, 0, 0}, {14, 24, 1, 2, 6}, {15, 25, 1, 2, 0}, {-1, -1, 6, 0, 0}};
+                        {13, 23, 2, 0, 0}, {14, 24, 1, 2, 6}, {15, 25, 1, 2, vnmouse::kMiddle}, {-1, -1, 6, 0, 0}};
+  // The middle button is one of the other buttons; its own flag lets a zoomed board pan with it.
   for (std::size_t i = 0; i < 8; ++i) {
     const auto& e = probe->Mouse[i];
     EXPECT_EQ(e.P.X, want[i].X) << i;
