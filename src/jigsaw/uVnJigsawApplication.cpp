@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <vector>
 
+#include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
 
@@ -29,6 +31,18 @@ std::string Normalised(const std::string& S) {
 }
 
 }  // namespace
+
+TPoint BigTableSize(int BoardW, int BoardH, int PictureW, int PictureH) {
+  if (BoardW <= 0 || BoardH <= 0) return {std::max(BoardW, 0), std::max(BoardH, 0)};
+  // The smallest growth g with the picture inside the table and PictureW x PictureH <= share of
+  // (g BoardW) x (g BoardH).
+  const double fit = std::max(static_cast<double>(PictureW) / BoardW, static_cast<double>(PictureH) / BoardH);
+  const double share = std::sqrt(static_cast<double>(PictureW) * PictureH / (kTablePictureShare * BoardW * BoardH));
+  const double g = std::max({1.0, fit, share});
+  // Bounded like any bitmap side, so positions and sums stay well inside int.
+  return {static_cast<int>(std::min<double>(std::ceil(BoardW * g), kMaxBitmapSide)),
+          static_cast<int>(std::min<double>(std::ceil(BoardH * g), kMaxBitmapSide))};
+}
 
 TVnCustomJigsawApplication::TVnCustomJigsawApplication()
     : FPieceCollection(std::make_unique<TVnJigsawPieceCollection>()),
@@ -170,17 +184,34 @@ void TVnCustomJigsawApplication::ArrangeLayers() {
   if (FBackgroundShape) FBackgroundShape->SendToBack();
 }
 
+TPoint TVnCustomJigsawApplication::TablePictureOrigin() const {
+  const TVnJigsawPieceCollection& pc = *FPieceCollection;
+  return {(FTableSize.X - pc.GridWidth()) / 2, (FTableSize.Y - pc.GridHeight()) / 2};
+}
+
 void TVnCustomJigsawApplication::CreatePieces() {
   if (Picture.Width() <= 0) Fail("Bitmap not spesified", 620);
+  FBigGame = false;
+  FTableSize = {0, 0};
+  // A big game takes long enough to be worth a cancel; the bands' games are over in a blink.
+  const std::size_t expected = TargetPieces > 0 ? static_cast<std::size_t>(TargetPieces)
+                               : FRestoring && SavedGame ? SavedGame->Records.size() : 0;
+  FProgressCancellable = expected >= static_cast<std::size_t>(kBigChoices.front().Pieces / 2);
   ProgressBegin(Translate("Creating pieces"));
+  TVnJigsawPieceCollection& pc = *FPieceCollection;
   try {
-    TVnJigsawPieceCollection& pc = *FPieceCollection;
     pc.SetDifficulty(DifficultyIndex);
     // The pieces are cut from the fitted picture: the collection borrows the picture to fit it
     // rather than keeping a copy of its own.
     std::swap(pc.Picture, Picture);
     try {
-      pc.FitPicture();
+      if (FRestoring && SavedGame) {
+        FBigGame = FitSavedGrid(pc, SavedGame->Records, SavedGame->Columns, SavedGame->Rows);
+      } else {
+        pc.TargetPieces = TargetPieces;
+        pc.FitPicture();
+        FBigGame = TargetPieces > 0;
+      }
     } catch (...) {
       std::swap(pc.Picture, Picture);
       pc.Picture = Bitmap32();
@@ -224,6 +255,8 @@ void TVnCustomJigsawApplication::CreatePieces() {
     options.BlendOntoCleared = true;
     const int boardW = BoardRect.Right - BoardRect.Left;
     const int boardH = BoardRect.Bottom - BoardRect.Top;
+    // A big game's pieces need more room than the board: they are scattered over a larger table.
+    FTableSize = FBigGame ? BigTableSize(boardW, boardH, pc.GridWidth(), pc.GridHeight()) : TPoint{boardW, boardH};
     std::size_t pos = 0;
     Bitmap32 work;
     for (int r = 0; r < rows; ++r) {
@@ -237,7 +270,7 @@ void TVnCustomJigsawApplication::CreatePieces() {
         try {
           row[static_cast<std::size_t>(c)] = MakeGamePiece(pc, item, c, r,
                                                            FRestoring ? &SavedGame->Records[pos] : nullptr,
-                                                           FNoRotation, boardW, boardH, options);
+                                                           FNoRotation, FTableSize.X, FTableSize.Y, options);
         } catch (...) {
           arena.reset();
           std::swap(work, item.Image);
@@ -251,9 +284,18 @@ void TVnCustomJigsawApplication::CreatePieces() {
       }
     }
   } catch (...) {
+    // Nothing half-built stays: no pieces, no layout, no fitted picture for a guide to be made of.
+    FreePieces();
+    pc.PieceItems.clear();
+    pc.FittedPicture = Bitmap32();
+    pc.SizeSet = -1;
+    FBigGame = false;
+    FTableSize = {0, 0};
+    FProgressCancellable = false;
     ProgressEnd(Translate("Finish"));
     throw;
   }
+  FProgressCancellable = false;
   ProgressEnd(Translate("Finish"));
 }
 
@@ -453,6 +495,8 @@ void TVnCustomJigsawApplication::CloseGame() {
   Picture.SetSize(0, 0);
   BoardRect = TRect{0, 0, 0, 0};
   FRestoring = false;
+  FBigGame = false;
+  FTableSize = {0, 0};
   FTimeLimited = false;
   SavedGame = nullptr;
   FreePieces();
