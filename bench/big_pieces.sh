@@ -17,7 +17,20 @@ trap 'rm -rf "$work"' EXIT
 for spec in 5000:3840x2400 10000:6000x4000; do
   pieces=${spec%%:*}
   size=${spec#*:}
-  "$tool" picture --kind sunset-lake --size "$size" -o "$work/photo-$size.jpg" >/dev/null
+  width=${size%x*}
+  height=${size#*x}
+  if (( width <= 4096 && height <= 4096 )); then
+    "$tool" picture --kind sunset-lake --size "$size" -o "$work/photo-$size.jpg" >/dev/null
+  else
+    # The picture command draws at most 4096 pixels a side: four of its photographs (each of its
+    # own seed, so the detail is a photograph's everywhere) make the larger one.
+    qw=$(( width / 2 )) qh=$(( height / 2 ))
+    for k in 1 2 3 4; do
+      "$tool" picture --kind sunset-lake --size "${qw}x${qh}" --seed "$k" -o "$work/q$k.png" >/dev/null
+    done
+    convert \( "$work/q1.png" "$work/q2.png" +append \) \( "$work/q3.png" "$work/q4.png" +append \) -append \
+      -quality 92 "$work/photo-$size.jpg"
+  fi
   times=()
   for run in $(seq "$runs"); do
     "$tool" pieces --library "$library" --picture "$work/photo-$size.jpg" --pieces "$pieces" --seed "$run" \

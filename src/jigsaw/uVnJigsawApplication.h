@@ -94,6 +94,8 @@ public:
   TVnGUIAnimatedImage* GuideImage() const { return FGuideImage; }
   TVnGUIForm* PreviewForm() const { return FPreviewForm; }
   TVnGUIImage* PreviewImage() const { return FPreviewImage; }
+  // The pieces as built. In a big game the board holds their sprites and shadows (Board()->Pieces),
+  // these only their places and sides.
   const TPieces& Pieces() const { return FPieces; }
   bool Restoring() const { return FRestoring; }
   // The game was built as a big one (chosen, or restored from a save of one): it has no

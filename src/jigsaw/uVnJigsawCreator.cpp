@@ -301,17 +301,27 @@ void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
   } else if (Fit.Crop) {
     const TRect src = BigFitSource(Picture.Width(), Picture.Height(), Fit.Width, Fit.Height);
     const int sw = src.Right - src.Left, sh = src.Bottom - src.Top;
-    // Cut first, then scale only what is shown; a cut to the grid's size needs no scaling at all.
-    Bitmap32 cut(sw, sh);
-    for (int y = 0; y < sh; ++y) {
-      const TColor32* in = Picture.ScanLine(src.Top + y) + src.Left;
-      std::copy(in, in + sw, cut.ScanLine(y));
-    }
     if (sw == Fit.Width && sh == Fit.Height) {
+      // A cut to the grid's size needs no scaling at all.
+      Bitmap32 cut(sw, sh);
+      for (int y = 0; y < sh; ++y) {
+        const TColor32* in = Picture.ScanLine(src.Top + y) + src.Left;
+        std::copy(in, in + sw, cut.ScanLine(y));
+      }
       FittedPicture = std::move(cut);
     } else {
+      // Only the part shown is scaled, straight from the picture: no full-size copy on the way.
+      const TDrawMode mode = Picture.DrawMode;
+      const std::uint8_t alpha = Picture.MasterAlpha;
+      const TResampler sampler = Picture.Resampler;
+      Picture.DrawMode = TDrawMode::dmOpaque;
+      Picture.MasterAlpha = 255;
+      Picture.Resampler = TResampler::rsBilinear;
       FittedPicture.SetSize(Fit.Width, Fit.Height);
-      StretchCopy(FittedPicture, cut, TResampler::rsBilinear);
+      FittedPicture.Draw(FittedPicture.BoundsRect(), src, Picture);
+      Picture.DrawMode = mode;
+      Picture.MasterAlpha = alpha;
+      Picture.Resampler = sampler;
     }
   } else {
     FittedPicture.SetSize(Fit.Width, Fit.Height);

@@ -161,9 +161,18 @@ TEST_F(BigGame, SavedToJswBytesAndRestoredGivesTheSamePieces) {
   for (std::size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i]) << i;
   EXPECT_EQ(after[0].X, 1234);
   EXPECT_EQ(after[0].Rotation, 2);
-  // The pieces' images come back too: the sprite of every piece unpacks to its saved size.
-  EXPECT_EQ(UnpackSprite(*FApp->Pieces()[3][4], FApp->Pieces()[3][4]->Rotation).Width(),
-            FApp->Pieces()[3][4]->RotatedWidth(FApp->Pieces()[3][4]->Rotation));
+  // The pieces' images come back too, held once, by the board.
+  std::int64_t boardBytes = 0, appBytes = 0;
+  for (std::size_t r = 0; r < FApp->Pieces().size(); ++r)
+    for (std::size_t c = 0; c < FApp->Pieces()[r].size(); ++c) {
+      const TPiece& p = *FApp->Board()->Pieces[r][c];
+      ASSERT_EQ(UnpackSprite(p, p.Rotation).Width(), p.RotatedWidth(p.Rotation));
+      ASSERT_EQ(p.Shadows[p.Rotation].size(), static_cast<std::size_t>(p.Width) * p.Height);
+      boardBytes += p.BufferBytes();
+      appBytes += FApp->Pieces()[r][c]->BufferBytes();
+    }
+  EXPECT_GT(boardBytes, 0);
+  EXPECT_EQ(appBytes, 0);
 
   // A save of the band's game still restores in the band.
   FApp->CloseGame();
