@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Arena.h"
 #include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
@@ -245,6 +246,8 @@ void TVnCustomJigsawApplication::CreatePieces() {
     } else {
       pc.BuildPieces(false);
     }
+    // Thousands of pieces: the arena's pages are faulted in beside the cutting (core/Arena.h).
+    if (FBigGame) Arena::Reserve(EstimatePieceBytes(pc, false));
     arena.reset();
 
     FreePieces();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/Arena.h"
 #include "core/Blend.h"
 #include "data/TJigsawFile.h"
 #include "jigsaw/uRLE.h"
@@ -229,6 +230,17 @@ std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns
   return records;
 }
 
+std::size_t EstimatePieceBytes(const TVnJigsawPieceCollection& Collection, bool Images) {
+  const int cw = Collection.CellWidth(), ch = Collection.CellHeight();
+  std::size_t pixels = 0;
+  for (const TVnPuzzlePieceItem& item : Collection.PieceItems) {
+    const TPieceKnobs k = KnobsOfItem(Collection, item);
+    pixels += static_cast<std::size_t>(cw + k.Left / 2 + k.Right / 2) * static_cast<std::size_t>(ch + k.Top / 2 + k.Bottom / 2);
+  }
+  // A shadow is 4 bytes a pixel; a packed sprite of a photograph about a third of that, here half.
+  return pixels * 4 * (Images ? 5 : 3) / 2;
+}
+
 bool FitSavedGrid(TVnJigsawPieceCollection& Collection, const std::vector<TJigsawArrayData>& Records,
                   int Columns, int Rows) {
   TVnJigsawPieceCollection& pc = Collection;
@@ -299,7 +311,8 @@ void TJigsawSpriteCreator::Execute() {
   if (FCollection.Picture.Empty()) throw EVnError("Bitmap not specified");
   FCollection.SetDifficulty(Difficulty);
   FCollection.TargetPieces = FRestoring ? 0 : TargetPieces;
-  if (FRestoring) FitSavedGrid(FCollection, FSaved, FSavedColumns, FSavedRows);
+  bool big = !FRestoring && TargetPieces > 0;
+  if (FRestoring) big = FitSavedGrid(FCollection, FSaved, FSavedColumns, FSavedRows);
   else FCollection.FitPicture();
   const int C = FCollection.Columns();
   const int R = FCollection.Rows();
@@ -318,9 +331,15 @@ void TJigsawSpriteCreator::Execute() {
         throw ETemplateLibraryError("The saved pieces do not match the grid");
       sides[i] = {s.LeftSide, s.TopSide, s.RightSide, s.BottomSide, s.HomeX, s.HomeY};
     }
-    FCollection.RestorePieces(sides);
+    FCollection.RestorePieces(sides, !big);
   } else {
-    FCollection.BuildPieces();
+    FCollection.BuildPieces(!big);
+  }
+  if (big) {
+    // Thousands of pieces: the arena's pages are faulted in beside the cutting (core/Arena.h).
+    Arena::Reserve(EstimatePieceBytes(FCollection, true));
+    for (std::size_t i = 0; i < FCollection.PieceItems.size(); ++i)
+      FCollection.RenderItem(i, FCollection.PieceItems[i].Image);
   }
 
   TSpriteOptions options;

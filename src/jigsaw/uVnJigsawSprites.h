@@ -80,6 +80,10 @@ std::unique_ptr<TPiece> MakeGamePiece(const TVnJigsawPieceCollection& Collection
 
 std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns, int Rows);
 
+// About the bytes the sprites and shadows of the collection's items take as a game makes them (the
+// shown turn only), and their images too with Images.
+std::size_t EstimatePieceBytes(const TVnJigsawPieceCollection& Collection, bool Images);
+
 // Fits the collection's picture for Columns x Rows saved records: the band's fit (Difficulty) when
 // the records are its grid, as a saved game always was; otherwise the grid the records themselves
 // describe, as a big game saves it (its cells from the homes and sides of the first pieces, its
