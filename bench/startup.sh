@@ -11,6 +11,7 @@
 # A program that does not print the dialog and memory lines is measured from outside (the chooser
 # when xdotool sees it, memory and threads when the first frame is printed), so older builds compare.
 # Usage: bench/startup.sh [BUILD_DIR] [RUNS] [NEW_USER_RUNS]   (STARTUP_SCREEN=WxH, default 1600x1000)
+# Also the CPU time all threads spent until the first frame, which a busy machine hardly moves.
 # Targets: start-up median 350 ms, chooser 250 ms, new user 700 ms, 90 MB and 16 threads.
 set -euo pipefail
 build=${1:-build/release}
@@ -66,8 +67,10 @@ start() {
     threads=$(awk '$1 == "first-frame-threads" { print $2 }' "$log")
   fi
   [[ -n ${STARTUP_SHOW_LOG:-} ]] && grep -v -e ALSA -e "AL lib" "$log" >&2
-  awk -v f="$frame" -v w="$wait_ms" -v c="$chooser" -v r="${rss:-0}" -v t="${threads:-0}" \
-    'BEGIN { printf "%.2f %.2f %d %d\n", f - w, c, r, t }'
+  local cpu
+  cpu=$(awk '$1 == "first-frame-cpu-ms" { print $2 }' "$log")
+  awk -v f="$frame" -v w="$wait_ms" -v c="$chooser" -v r="${rss:-0}" -v t="${threads:-0}" -v u="${cpu:-0}" \
+    'BEGIN { printf "%.2f %.2f %d %d %.1f\n", f - w, c, r, t, u }'
 }
 
 # summary NAME UNIT COLUMN FILE: median, best and worst of one column.
@@ -82,14 +85,14 @@ shared=$top/home
 for run in $(seq "$runs"); do
   line=$(start "$shared" "$top/run$run.log")
   echo "$line" >>"$top/shared.txt"
-  read -r net chooser rss threads <<<"$line"
-  echo "run $run: start-up $net ms, chooser $chooser ms, rss $((rss / 1024)) MB, $threads threads"
+  read -r net chooser rss threads cpu <<<"$line"
+  echo "run $run: start-up $net ms, chooser $chooser ms, rss $((rss / 1024)) MB, $threads threads, cpu $cpu ms"
 done
 : >"$top/new.txt"
 for run in $(seq "$new_user_runs"); do
   line=$(start "$top/new$run" "$top/new$run.log")
   echo "$line" >>"$top/new.txt"
-  read -r net chooser rss threads <<<"$line"
+  read -r net chooser rss threads cpu <<<"$line"
   echo "new user $run: start-up $net ms, chooser $chooser ms"
 done
 
@@ -98,6 +101,8 @@ summary "start-up to first frame" ms 1 "$top/shared.txt"
 summary "to the chooser" ms 2 "$top/shared.txt"
 summary "resident memory at first frame" kB 3 "$top/shared.txt"
 summary "threads at first frame" "" 4 "$top/shared.txt"
+# All threads' CPU time until the first frame: the figure that moves least when the machine is busy.
+summary "CPU time to first frame" ms 5 "$top/shared.txt"
 if [[ $new_user_runs -gt 0 ]]; then
   summary "new user (empty caches) to first frame" ms 1 "$top/new.txt"
 fi

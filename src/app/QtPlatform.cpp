@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -92,6 +93,14 @@ void PrintProcessStats(const char* Prefix) {
     else if (key == "RssFile:") std::fprintf(stderr, "%s-rss-file-kb %ld\n", Prefix, value);
     else if (key == "RssShmem:") std::fprintf(stderr, "%s-rss-shmem-kb %ld\n", Prefix, value);
     else if (key == "Threads:") std::fprintf(stderr, "%s-threads %ld\n", Prefix, value);
+  }
+  // CPU time and faults of all threads so far: unlike the wall clock, they hardly move when the
+  // machine is busy with something else.
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) {
+    const auto ms = [](const timeval& T) { return double(T.tv_sec) * 1000.0 + double(T.tv_usec) / 1000.0; };
+    std::fprintf(stderr, "%s-cpu-ms %.1f\n", Prefix, ms(usage.ru_utime) + ms(usage.ru_stime));
+    std::fprintf(stderr, "%s-faults %ld\n", Prefix, usage.ru_minflt + usage.ru_majflt);
   }
 }
 

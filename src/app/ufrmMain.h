@@ -120,7 +120,8 @@ public:
   // The project came from the program file itself.
   bool Embedded() const { return FEmbedded; }
   const std::vector<TBMPData*>& Playable() const { return FPlayable; }
-  const Bitmap32& Picture() const { return FPicture; }
+  // The decoded picture of the game, or of the last game once it has ended.
+  const Bitmap32& Picture() const;
   std::int32_t PictureID() const { return FPictureID; }
   int PictureIndex() const { return FPictureIndex; }
   int SequenceIndex() const { return FSequenceIndex; }
@@ -421,6 +422,7 @@ private:
   QWidget* StatusBar1 = nullptr;
   QWidget* pnlBanner = nullptr;
   QWidget* ImageBack = nullptr;
+  // The last game's picture once the application has let it go (printing after the game).
   Bitmap32 FPicture;
   std::int32_t FPictureID = 0;
   std::int32_t FPictureIndex = -1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
@@ -79,6 +80,14 @@ void TfrmMain::EndBySignal() {
   AutosaveNow();
   FlushAutosave();
   TerminateProgram();
+  // A dialog open at the start (the chooser, the continue question) runs its own loop before the
+  // program's, where quitting is not heard: it is answered with "no" so the start can unwind.
+  // Topmost first, so that a dialog's own question closes before the dialog.
+  for (int guard = 0; guard < 16; ++guard) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) break;
+    dialog->reject();
+  }
 }
 
 bool TfrmMain::OfferAutosave() {

@@ -246,10 +246,16 @@ void TfrmMain::LoadPicture(int PictureIndex, const TJigsawFile* Saved) {
   } else if (BigChoiceOf(PictureIndex) > 0) {
     limit = TVnJigsawApplication::kMaxBigPictureSide;
   }
-  FPicture = LoadJpeg(data->Data, -1, limit);
+  // The application keeps the only copy: one picture-sized buffer less to fill before the first
+  // frame. The window takes it back when the game ends.
+  FPicture = Bitmap32();
+  FApplication->Picture = LoadJpeg(data->Data, -1, limit);
   FPictureID = data->ID;
   FApplication->PictureName = data->Name;
-  FApplication->Picture = FPicture;
+}
+
+const Bitmap32& TfrmMain::Picture() const {
+  return FApplication && !FApplication->Picture.Empty() ? FApplication->Picture : FPicture;
 }
 
 std::uint8_t TfrmMain::GetDifficultyIndex(std::int32_t PictureID) const {
@@ -324,7 +330,9 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
 void TfrmMain::EndGame() {
   FGameInProgress = false;
   FPlayerName.clear();
-  if (FApplication) FApplication->CloseGame();
+  if (!FApplication) return;
+  if (!FApplication->Picture.Empty()) FPicture = std::move(FApplication->Picture);
+  FApplication->CloseGame();
 }
 
 // --- Progress and clock ---------------------------------------------------------------------------
@@ -759,7 +767,7 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
 
 void TfrmMain::PrintPicture() {
   try {
-    const QImage picture = ImageOf(FApplication->Picture.Empty() ? FPicture : FApplication->Picture);
+    const QImage picture = ImageOf(Picture());
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(kPrintJobTitle);
     if (!FPrintToFile.isEmpty()) {

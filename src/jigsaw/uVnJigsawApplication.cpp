@@ -80,6 +80,7 @@ void TVnCustomJigsawApplication::FreeObjects() {
   FBackground = nullptr;
   FBackgroundShape = nullptr;
   FGuideImage = nullptr;
+  FGuidePending = false;
   FPreviewForm = nullptr;
   FPreviewImage = nullptr;
   FWorkspace.reset();
@@ -152,8 +153,19 @@ void TVnCustomJigsawApplication::NewGame() {
     GuideColor = project->GuideColor;
     GuideMode = project->GuideMode;
     GuideAlpha = project->GuideAlpha;
-    BuildGuide();
-    FGuideImage->SetVisible(project->Options.Has(TProjectOption::GuideVisible));
+    // A hidden guide (the usual start) is drawn when it is first shown: two picture-sized images
+    // and the outline of every piece less before the first frame. Its place in the layers is
+    // taken now.
+    if (project->Options.Has(TProjectOption::GuideVisible)) {
+      FGuidePending = false;
+      BuildGuide();
+      FGuideImage->SetVisible(true);
+    } else {
+      if (!FGuideImage) FGuideImage = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+      FGuideImage->SetVisible(false);
+      FGuidePending = true;
+      ArrangeLayers();
+    }
   }
   CreateBoard();
   TVnCustomGamesApplication::NewGame();
@@ -527,6 +539,7 @@ void TVnCustomJigsawApplication::CloseGame() {
   if (FGuideImage) FGuideImage->Free();
   if (FBoard) FBoard->Free();
   FGuideImage = nullptr;
+  FGuidePending = false;
   FBoard = nullptr;
   if (FWorkspace) FWorkspace->Clear();
   FBackground = nullptr;
@@ -584,7 +597,18 @@ void TVnCustomJigsawApplication::HandleMessage(std::uint32_t Number, std::int32_
   TVnCustomGamesApplication::HandleMessage(Number, P1, P2);
 }
 
+void TVnCustomJigsawApplication::EnsureGuide() {
+  if (!FGuidePending || !FGuideImage) return;
+  FGuidePending = false;
+  const bool visible = FGuideImage->Visible();
+  BuildGuide();
+  FGuideImage->SetVisible(visible);
+  // Where Start puts it.
+  FGuideImage->MoveTo((ClientWidth() - FGuideImage->Width()) / 2, (ClientHeight() - FGuideImage->Height()) / 2);
+}
+
 bool TVnCustomJigsawApplication::ToggleGuide() {
+  EnsureGuide();
   if (!FGuideImage) return false;
   FGuideImage->SetVisible(!FGuideImage->Visible());
   return FGuideImage->Visible();

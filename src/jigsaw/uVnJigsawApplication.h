@@ -91,7 +91,11 @@ public:
   TVnJigsawBoard* Board() const { return FBoard; }
   TVnGUIAnimatedImage* Background() const { return FBackground; }
   TVnGUIShapeControl* BackgroundShape() const { return FBackgroundShape; }
-  TVnGUIAnimatedImage* GuideImage() const { return FGuideImage; }
+  // The guide is drawn when first asked for: a game that never shows it does not pay for it.
+  TVnGUIAnimatedImage* GuideImage() {
+    EnsureGuide();
+    return FGuideImage;
+  }
   TVnGUIForm* PreviewForm() const { return FPreviewForm; }
   TVnGUIImage* PreviewImage() const { return FPreviewImage; }
   // The pieces as built. In a big game the board holds their sprites and shadows (Board()->Pieces),
@@ -182,6 +186,8 @@ private:
   TVnGUIAnimatedImage* FBackground = nullptr;
   TVnGUIShapeControl* FBackgroundShape = nullptr;
   TVnGUIAnimatedImage* FGuideImage = nullptr;
+  bool FGuidePending = false;
+  void EnsureGuide();
   TVnGUIForm* FPreviewForm = nullptr;
   TVnGUIImage* FPreviewImage = nullptr;
   TPieces FPieces;

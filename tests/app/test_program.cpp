@@ -103,5 +103,36 @@ TEST_F(ProgramTest, TermAndHangUpKeepTheGameAndEndNormally) {
   }
 }
 
+// A signal while the start still waits in the picture chooser ends the program too: the chooser
+// runs its own loop, before the program's.
+TEST_F(ProgramTest, TermWhileTheChooserIsOpenEndsTheProgram) {
+  auto project = MakeProject(2);
+  const std::string file = SaveProject(*project);
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(FHomePath));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(FHomePath + "/.config"));
+  env.insert("XDG_DATA_HOME", QString::fromStdString(FHomePath + "/.local/share"));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TESSELLON_STATS", "1");
+  program.setProcessEnvironment(env);
+  program.start(TESSELLON_BINARY_DIR "/tessellon-bare", {QString::fromStdString(file)});
+  QByteArray errors;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        program.waitForReadyRead(10);
+        errors += program.readAllStandardError();
+        return errors.contains("first-dialog ");
+      },
+      60000))
+      << errors.toStdString();
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  const bool ended = program.waitForFinished(30000);
+  if (!ended) program.kill();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
 }  // namespace
 }  // namespace tessellon::app::test

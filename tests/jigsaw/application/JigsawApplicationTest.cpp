@@ -251,6 +251,38 @@ TEST_F(JigsawApplication, GuideShowsTheOutlinesInItsMode) {
   EXPECT_EQ(guide->Top(), (600 - guide->Height()) / 2);
 }
 
+// A hidden guide costs nothing until it is shown, and then looks and sits as one drawn at once.
+TEST_F(JigsawApplication, HiddenGuideIsDrawnWhenFirstShown) {
+  FProject.GuideMode = kGuideGreyPicture;
+  FProject.Options.Include(TProjectOption::GuideVisible);
+  Prepare();
+  FFunc.Seed(99);
+  FApp->NewGame();
+  FApp->Start();
+  const Bitmap32 eager = FApp->GuideImage()->Picture();
+  const TPoint eagerAt{FApp->GuideImage()->Left(), FApp->GuideImage()->Top()};
+  ASSERT_FALSE(eager.Empty());
+
+  FApp->CloseGame();
+  FProject.Options.Exclude(TProjectOption::GuideVisible);
+  Prepare();
+  FFunc.Seed(99);
+  FApp->NewGame();
+  FApp->Start();
+  TVnGUIWorkspace& ws = *FApp->Workspace();
+  auto* unseen = dynamic_cast<TVnGUIAnimatedImage*>(ws.GetChild(2));
+  ASSERT_NE(unseen, nullptr);
+  EXPECT_FALSE(unseen->Visible());
+  EXPECT_TRUE(unseen->Picture().Empty()) << "drawn before it was asked for";
+
+  EXPECT_TRUE(FApp->ToggleGuide());
+  EXPECT_EQ(FApp->GuideImage(), unseen);
+  EXPECT_TRUE(unseen->Visible());
+  EXPECT_TRUE(SamePixels(unseen->Picture(), eager));
+  EXPECT_EQ(unseen->Left(), eagerAt.X);
+  EXPECT_EQ(unseen->Top(), eagerAt.Y);
+}
+
 TEST_F(JigsawApplication, TransparentGuideStaysEmpty) {
   FProject.GuideMode = kGuideTransparent;
   Prepare();
