@@ -1,5 +1,6 @@
 // Big games in the main window: the difficulty dialog's big choices, kept in our settings and never
 // in the project, and a build cancelled from the progress window bringing the game before it back.
+#include <QComboBox>
 #include <QTimer>
 
 #include "MainTestSupport.h"

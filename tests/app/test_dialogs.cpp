@@ -523,9 +523,6 @@ TEST(BestTopTenNames, CharactersTheTableCannotKeepAreLeftOutAndSaid) {
   EXPECT_EQ(dropped, QString::fromUtf8("\u0101"));
 }
 
-}  // namespace
-}  // namespace tessellon::app
-
 TEST(Difficulty, BigChoicesFollowTheBandsAndLeaveTheRangeAlone) {
   TfrmDifficulty d;
   d.SetRange(25, 50);
@@ -565,3 +562,6 @@ TEST(Difficulty, BigChoicesFollowTheBandsAndLeaveTheRangeAlone) {
   EXPECT_EQ(none.ComboBox1->currentIndex(), 1);
   EXPECT_EQ(none.BigPieces, 0);
 }
+
+}  // namespace
+}  // namespace tessellon::app
