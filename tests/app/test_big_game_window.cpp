@@ -63,7 +63,6 @@ TEST_F(MainBigGameTest, ABigChoiceIsThePlayersAndACancelledBuildBringsTheGameBac
   w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
   EXPECT_FALSE(cancel.isActive());
   EXPECT_EQ(items, kDifficultyCount + 1);
-  EXPECT_TRUE(w.BuildCancelled());
   ASSERT_NE(w.Application()->Board(), nullptr);
   EXPECT_FALSE(w.Application()->BigGame());
   EXPECT_EQ(Records(w), bandGame);

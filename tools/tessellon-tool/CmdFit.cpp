@@ -88,7 +88,7 @@ int RunFit(const std::vector<std::string>& Args) {
   const std::unique_ptr<TJigsawProject2> project = TryProject(library);
   if (!project) {
     if (size.empty() || (band < 0 && pieces == 0))
-      throw UsageError{"--size and --band (or --pieces) are needed with a template library"};
+      throw UsageError{"--size and --band are needed with a template library (or --pieces instead of --band)"};
     collection.LoadFromFile(library);
     PrintFit(collection, band, pieces, w, h);
     return 0;
@@ -97,7 +97,7 @@ int RunFit(const std::vector<std::string>& Args) {
   project->TemplateLibrary.SetPosition(0);
   collection.LoadFromStream(project->TemplateLibrary);
   if (!size.empty()) {
-    if (band < 0 && pieces == 0) throw UsageError{"--band or --pieces is needed with --size"};
+    if (band < 0 && pieces == 0) throw UsageError{"--band is needed with --size (or --pieces instead)"};
     PrintFit(collection, band, pieces, w, h);
     return 0;
   }

@@ -67,7 +67,7 @@ int RunPieces(const std::vector<std::string>& Args) {
     }
   }
   if (library.empty() || pictureFile.empty() || output.empty() || (band < 0) == (target == 0))
-    throw UsageError{"--library, --picture, -o and one of --band and --pieces are needed"};
+    throw UsageError{"--library, --picture, --band and -o are needed (or --pieces instead of --band)"};
 
   TMemoryStream file;
   file.LoadFromFile(pictureFile);
