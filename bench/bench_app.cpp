@@ -62,6 +62,30 @@ void BM_NewGame(benchmark::State& state) {
 }
 BENCHMARK(BM_NewGame)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A big game as the player starts one, everything the game builds: about 5,000 pieces of a
+// 3840 x 2400 photograph (the fit, pieces, guide, board) on a table larger than the screen.
+void BM_NewBigGame(benchmark::State& state) {
+  TGameSetup setup(77);
+  TVnJigsawApplication& app = setup.MakeApp(3);
+  const Bitmap32 picture = bench::Picture(3840, 2400);
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.CloseGame();
+    app.BoardRect = TRect{0, 0, 1920, 1080};
+    app.TargetPieces = static_cast<std::int32_t>(state.range(0));
+    app.Picture = picture;
+    state.ResumeTiming();
+    app.NewGame();
+    benchmark::DoNotOptimize(app.Board());
+  }
+  state.counters["pieces"] = static_cast<double>(app.PieceCollection().Columns() * app.PieceCollection().Rows());
+  std::int64_t bytes = 0;
+  for (const auto& row : app.Board()->Pieces)
+    for (const auto& p : row) bytes += p->BufferBytes();
+  state.counters["sprite_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_NewBigGame)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A full repaint of the workspace of a started band-5 game: background, board with every piece
 // scattered over 1920 x 1080, and the preview window.
 void BM_BoardRepaint(benchmark::State& state) {

@@ -217,7 +217,31 @@ void TfrmDifficulty::SetRange(std::int32_t Min, std::int32_t Max) {
   ComboBox1->setCurrentIndex(ItemForRange(Min, Max));
 }
 
-void TfrmDifficulty::ItemChosen(int Item) { RangeOfItem(Item, NumPiecesMin, NumPiecesMax); }
+void TfrmDifficulty::SetBigChoices(const std::vector<int>& Allowed, std::int32_t CurrentPieces) {
+  const QSignalBlocker block(ComboBox1);
+  while (ComboBox1->count() > kDifficultyCount) ComboBox1->removeItem(kDifficultyCount);
+  FBigChoices.clear();
+  BigPieces = 0;
+  for (const int choice : Allowed) {
+    if (choice < 0 || choice >= kBigChoiceCount) continue;
+    const TBigChoice& big = kBigChoices[static_cast<std::size_t>(choice)];
+    FBigChoices.push_back(choice);
+    ComboBox1->addItem(QString::fromLatin1(big.Caption));
+    if (big.Pieces == CurrentPieces) {
+      ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+      BigPieces = CurrentPieces;
+    }
+  }
+}
+
+void TfrmDifficulty::ItemChosen(int Item) {
+  if (Item >= kDifficultyCount && static_cast<std::size_t>(Item - kDifficultyCount) < FBigChoices.size()) {
+    BigPieces = kBigChoices[static_cast<std::size_t>(FBigChoices[static_cast<std::size_t>(Item - kDifficultyCount)])].Pieces;
+    return;
+  }
+  BigPieces = 0;
+  RangeOfItem(Item, NumPiecesMin, NumPiecesMax);
+}
 
 // --- TfrmWin -------------------------------------------------------------------------------------
 
@@ -450,10 +474,13 @@ TfrmProgressInfo::TfrmProgressInfo(QWidget* Parent) : QDialog(Parent, Qt::Framel
   ProgressBar1 = new QProgressBar(panel);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), panel);
+  btnCancel->hide();
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->setContentsMargins(16, 12, 16, 12);
   panelLayout->addWidget(lblInfo);
   panelLayout->addWidget(ProgressBar1);
+  panelLayout->addWidget(btnCancel, 0, Qt::AlignHCenter);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(panel);
@@ -481,7 +508,22 @@ void TfrmProgressInfo::SetText(const QString& Text) {
 void TfrmProgressInfo::SetPercent(int Percent) {
   // Out-of-range values would be ignored by the bar; clamp them instead.
   ProgressBar1->setValue(std::clamp(Percent, 0, 100));
+  if (btnCancel->isVisible()) {
+    // The window is modal, so of the player's input only its Cancel gets through.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    return;
+  }
   PaintNow(ProgressBar1);
+}
+
+void TfrmProgressInfo::SetCancellable(std::function<void()> OnCancel) {
+  setWindowModality(Qt::ApplicationModal);
+  btnCancel->show();
+  connect(btnCancel, &QPushButton::clicked, this, [this, OnCancel] {
+    btnCancel->setEnabled(false);
+    lblInfo->setText(QStringLiteral("Cancelling ..."));
+    if (OnCancel) OnCancel();
+  });
 }
 
 // --- TfrmAbout -----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and freed at once. Captions and texts are the game's own; the widgets are public members named
 // by kind, so the main window and the tests can reach them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <functional>
 #include <vector>
@@ -71,8 +72,13 @@ public:
   explicit TfrmDifficulty(QWidget* Parent = nullptr);
   // Sets NumPiecesMin/Max and selects the matching item (the selection rules of the game).
   void SetRange(std::int32_t Min, std::int32_t Max);
+  // Offers the big choices Allowed (indices into kBigChoices) after the bands, selecting the one of
+  // CurrentPieces when it is among them. Call after SetRange.
+  void SetBigChoices(const std::vector<int>& Allowed, std::int32_t CurrentPieces);
   std::int32_t NumPiecesMin = 0;
   std::int32_t NumPiecesMax = 24;
+  // The pieces of the big choice picked (the range above then stays as it was); 0 for a band.
+  std::int32_t BigPieces = 0;
 
   QLabel* Label1 = nullptr;  // "Change Your Pieces :"
   QComboBox* ComboBox1 = nullptr;
@@ -85,6 +91,7 @@ public:
 
 private:
   void ItemChosen(int Item);
+  std::vector<int> FBigChoices;
 };
 
 // "You Win!" (also used for the loss): big label, time label, clock panel, "OK" and "Print".
@@ -180,8 +187,12 @@ public:
   explicit TfrmProgressInfo(QWidget* Parent = nullptr);
   void SetText(const QString& Text);
   void SetPercent(int Percent);  // 0..100
+  // Shows "Cancel", which calls OnCancel. The window then blocks input to the others, and SetPercent
+  // lets the event loop run so the button can be pressed while the work goes on.
+  void SetCancellable(std::function<void()> OnCancel);
   QLabel* lblInfo = nullptr;     // "Building ..."
   QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* btnCancel = nullptr;  // hidden unless cancellable
 
 private:
   // Paints Widget now; lets the window system map the window first if it is not on screen yet.

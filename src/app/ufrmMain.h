@@ -196,8 +196,20 @@ public:
   // the game. False when the program ends or the window is cleaned up on the way.
   bool PlayPicture(int PictureIndex, TJigsawFile* Saved = nullptr);
   void SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex);
-  void LoadPicture(int PictureIndex);
+  // Decodes the picture; a big game (the player's big choice, or a saved game of one, Saved) at up
+  // to kMaxBigPictureSide, any other at up to kMaxPictureSide as always.
+  void LoadPicture(int PictureIndex, const TJigsawFile* Saved = nullptr);
   std::uint8_t GetDifficultyIndex(std::int32_t PictureID) const;
+  // --- Big games (the player's choice beyond the bands, kept in our settings).
+  // The big choices the picture allows (indices into kBigChoices), at the size a big game decodes it.
+  std::vector<int> AllowedBigChoices(int PictureIndex) const;
+  // The pieces of the big choice kept for the picture when it still allows it; 0 plays the band.
+  std::int32_t BigChoiceOf(int PictureIndex) const;
+  // The last game's build was cancelled from the progress window.
+  bool BuildCancelled() const { return FBuildCancelled; }
+  // The running game as a saved game, to come back to when a new one is not built after all;
+  // nothing without a game.
+  std::optional<TJigsawFile> SnapshotGame() const;
   void PlayPictureNumber(TScriptParameter* Parameter);
   void EndGame();
   void ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, const std::string& Text);
@@ -440,6 +452,13 @@ private:
   bool FInExitScript = false;
   // The last SetupGame ended with an error.
   bool FSetupFailed = false;
+  // ... because the player cancelled the build.
+  bool FBuildCancelled = false;
+  // When the progress window of a cancellable build last showed a step.
+  std::int64_t FProgressShownMs = 0;
+  // The best time of a big game this win beat, or -1 (see GameOver).
+  std::int32_t FBigPreviousBest = -1;
+  bool FBigNewBest = false;
   // The project being read at start comes from the program file.
   bool FLoadingEmbedded = false;
   int FExitStatus = 0;

@@ -125,8 +125,9 @@ bool TfrmMain::OfferAutosave() {
   } catch (const std::exception& e) {
     ShowError(e);
   }
-  // What did not play (LoadSavedGame has said why) would be offered again at every start.
-  if (!resumed && !Ending()) DeleteAutosave();
+  // What did not play (LoadSavedGame has said why) would be offered again at every start; a big
+  // game whose build the player cancelled is still there to go on with another time.
+  if (!resumed && !Ending() && !FBuildCancelled) DeleteAutosave();
   if (resumed) {
     // The view the player left, when our settings still have it.
     TBoardView view;

@@ -1,5 +1,6 @@
 // The game flow of the main window: which picture is played, setting a game up, win and loss,
 // high scores, play again, saving and opening games, printing.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "data/uWindowStyles.h"
 #include "present/uHTML.h"
 #include "gui/uVnGraphicEngine.h"
+#include "jigsaw/uVnBigGames.h"
 #include "jigsaw/uVnDifficulty.h"
 #include "services/uVnConfig.h"
 
@@ -107,7 +109,11 @@ int TfrmMain::StartNewGame() {
     SetupGame(false, nullptr, -1);
     return -1;
   }
+  const int previousIndex = FPictureIndex;
   const int i = ChoosePicture();
+  // A big game's build may be cancelled: the game in progress then comes back.
+  std::optional<TJigsawFile> current;
+  if (i != -1 && BigChoiceOf(i) > 0) current = SnapshotGame();
   FPictureIndex = i;
   // The chooser may have been ended by the program's end.
   if (i == -1 || Ending()) {
@@ -116,6 +122,15 @@ int TfrmMain::StartNewGame() {
   }
   EndGame();
   PlayPicture(i);
+  if (FBuildCancelled && !Ending()) {
+    FSetupFailed = false;
+    if (current) {
+      EndGame();
+      PlayPicture(previousIndex, &*current);
+    } else {
+      ClearStatus();
+    }
+  }
   return i;
 }
 
@@ -158,7 +173,10 @@ void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
     ApplyTheme();
     FSkinIndex = FProject->SkinIndex;
     ApplyWindowStyle();
-    LoadPicture(PictureIndex);
+    FBuildCancelled = false;
+    LoadPicture(PictureIndex, FromSave ? Saved : nullptr);
+    // A saved game brings its own grid; a new one is big when the player chose so for the picture.
+    FApplication->TargetPieces = FromSave ? 0 : BigChoiceOf(FPictureIndex);
     if (FromSave) {
       FApplication->SavedGame = Saved;
       FApplication->CheatCount = Saved ? Saved->CheatCount : 0;
@@ -183,6 +201,13 @@ void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
     // Setting up a game frees more than it keeps (decoded pictures, work images, the chooser's
     // thumbnails on other threads); hand that back to the system rather than hold it for the game.
     malloc_trim(0);
+  } catch (const EProgressCancelled&) {
+    // Nothing was built; the caller goes back to what was there before.
+    FSetupFailed = true;
+    FBuildCancelled = true;
+    FApplication->SavedGame = nullptr;
+    FApplication->CloseGame();
+    malloc_trim(0);
   } catch (const EStreamError& e) {
     FSetupFailed = true;
     // A saved game that does not fit is the file's fault, not the project's.
@@ -199,19 +224,40 @@ void TfrmMain::SetupGame(bool FromSave, TJigsawFile* Saved, int PictureIndex) {
   }
 }
 
-void TfrmMain::LoadPicture(int PictureIndex) {
+void TfrmMain::LoadPicture(int PictureIndex, const TJigsawFile* Saved) {
   auto& pictures = FProject->Pictures;
   TBMPData* data = nullptr;
   if (pictures.size() == 1) data = pictures[0].get();
   else if (PictureIndex >= 0 && static_cast<std::size_t>(PictureIndex) < pictures.size())
     data = pictures[static_cast<std::size_t>(PictureIndex)].get();
   if (!data) throw EListError("List index out of bounds (" + std::to_string(PictureIndex) + ")");
-  // A picture larger than any play area is decoded smaller: the board shows it fitted anyway.
+  // A picture larger than any play area is decoded smaller: the board shows it fitted anyway. A big
+  // game cuts the picture at its own size, so it is decoded at the size the big game was made of:
+  // a saved game whose grid is not the band's is a big one.
+  int limit = TVnJigsawApplication::kMaxPictureSide;
+  if (Saved) {
+    if (Saved->Columns > 0 && Saved->Rows > 0) {
+      const TImageSize full =
+          ReadJpegSize(data->Data.Memory(), static_cast<std::size_t>(std::max<std::int64_t>(data->Data.Size(), 0)));
+      const TImageSize normal = JpegDecodedSize(full, TVnJigsawApplication::kMaxPictureSide);
+      TVnJigsawPieceCollection& pc = FApplication->PieceCollection();
+      const std::uint8_t difficulty = pc.Difficulty;
+      pc.SetDifficulty(Saved->Difficulty);
+      const TVnJigsawPieceCollection::TFit band = pc.ComputeFit(normal.Width, normal.Height);
+      pc.SetDifficulty(difficulty);
+      const bool bandGrid = band.SizeSet >= 0 && band.Width / pc.Sizes[band.SizeSet].first == Saved->Columns &&
+                            band.Height / pc.Sizes[band.SizeSet].second == Saved->Rows;
+      if (!bandGrid) limit = TVnJigsawApplication::kMaxBigPictureSide;
+    }
+  } else if (BigChoiceOf(PictureIndex) > 0) {
+    limit = TVnJigsawApplication::kMaxBigPictureSide;
+  }
   // The application keeps the only copy: one picture-sized buffer less to fill before the first
   // frame. The window takes it back when the game ends.
   FPicture = Bitmap32();
   bool decoded = false;
-  if (FEarlyPicture.Source == data && FEarlyPicture.Result.valid()) {
+  // The chooser's early decode is at the usual size.
+  if (limit == TVnJigsawApplication::kMaxPictureSide && FEarlyPicture.Source == data && FEarlyPicture.Result.valid()) {
     try {
       FApplication->Picture = FEarlyPicture.Result.get();
       decoded = true;
@@ -223,7 +269,7 @@ void TfrmMain::LoadPicture(int PictureIndex) {
   DropEarlyDecode();
   if (!decoded) {
     data->Data.SetPosition(0);
-    FApplication->Picture = LoadJpeg(data->Data, -1, TVnJigsawApplication::kMaxPictureSide);
+    FApplication->Picture = LoadJpeg(data->Data, -1, limit);
   }
   FPictureID = data->ID;
   FApplication->PictureName = data->Name;
@@ -262,6 +308,48 @@ std::uint8_t TfrmMain::GetDifficultyIndex(std::int32_t PictureID) const {
   return DifficultyOfPictureRange(range->PiecesMin, range->PiecesMax);
 }
 
+std::vector<int> TfrmMain::AllowedBigChoices(int PictureIndex) const {
+  if (!FProject || PictureIndex < 0 || static_cast<std::size_t>(PictureIndex) >= FProject->Pictures.size()) return {};
+  const TBMPData* data = FProject->Pictures[static_cast<std::size_t>(PictureIndex)].get();
+  if (!data) return {};
+  TImageSize full;
+  try {
+    full = ReadJpegSize(data->Data.Memory(), static_cast<std::size_t>(std::max<std::int64_t>(data->Data.Size(), 0)));
+  } catch (const std::exception&) {
+    return {};
+  }
+  const TImageSize big = JpegDecodedSize(full, TVnJigsawApplication::kMaxBigPictureSide);
+  return BigChoicesFor(FApplication->PieceCollection(), big.Width, big.Height);
+}
+
+std::int32_t TfrmMain::BigChoiceOf(int PictureIndex) const {
+  if (!FProject || PictureIndex < 0 || static_cast<std::size_t>(PictureIndex) >= FProject->Pictures.size()) return 0;
+  const TBMPData* data = FProject->Pictures[static_cast<std::size_t>(PictureIndex)].get();
+  if (!data) return 0;
+  const std::int32_t pieces = ReadBigChoice(AppConfig(), FProjectHash, data->ID);
+  if (pieces <= 0) return 0;
+  // A choice the picture no longer allows (another library, say) plays the band.
+  for (const int choice : AllowedBigChoices(PictureIndex))
+    if (kBigChoices[static_cast<std::size_t>(choice)].Pieces == pieces) return pieces;
+  return 0;
+}
+
+std::optional<TJigsawFile> TfrmMain::SnapshotGame() const {
+  std::optional<TJigsawFile> current;
+  if (!FApplication->Board() || FPictureIndex < 0) return current;
+  try {
+    current.emplace();
+    DescribeGame(*current);
+    TMemoryStream ignored;
+    current->SaveToStream(ignored);
+    current->SetPieces(nullptr);
+    current->SetKeepRecords(true);
+  } catch (const std::exception&) {
+    current.reset();
+  }
+  return current;
+}
+
 void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
   if (!Parameter || Parameter->Count() < 1 || Parameter->Items(0).Kind != kScriptParamInteger) return;
   const TScriptParam& p = Parameter->Items(0);
@@ -297,12 +385,23 @@ void TfrmMain::ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, c
         break;
       }
       if (!FProgress) FProgress = new TfrmProgressInfo(this);
+      // A big game's build can be cancelled; the window then blocks the others while it shows.
+      if (FApplication->ProgressCancellable()) FProgress->SetCancellable([this] { FApplication->CancelProgress(); });
       FProgress->SetText(FromCp1252(Text));
       FProgress->SetPercent(0);
       FProgress->show();
+      FProgressShownMs = 0;
       break;
     case TProgressStage::psRunning:
       if (FProgress) {
+        if (FApplication->ProgressCancellable()) {
+          // Thousands of steps: shown about 30 times a second, smooth without slowing the build.
+          const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+          if (now - FProgressShownMs < 33 && Percent < 100) break;
+          FProgressShownMs = now;
+        }
         FProgress->SetText(FromCp1252(Text));
         FProgress->SetPercent(Percent > 100 ? 100 : Percent);
       }
@@ -343,7 +442,21 @@ void TfrmMain::GameOver() {
   FGameOverTimer->stop();
   StatusPanels[2]->clear();
   if (!FProject) return;
-  if (FApplication->CheatCount == 0) CheckHighScore();
+  FBigPreviousBest = -1;
+  FBigNewBest = false;
+  if (FApplication->BigGame()) {
+    // The high-score file has four levels and no place for a big game: its best time per picture
+    // and size is ours, kept at once.
+    const TVnJigsawBoard* board = FApplication->Board();
+    const std::int32_t pieces = board ? board->Columns * board->Rows : 0;
+    FBigPreviousBest = ReadBigBestTime(AppConfig(), FProjectHash, FPictureID, pieces);
+    if (FApplication->CheatCount == 0 && pieces > 0) {
+      FBigNewBest = RecordBigBestTime(AppConfig(), FProjectHash, FPictureID, pieces, FApplication->TimeTaken());
+      if (FBigNewBest) AppConfig().Save();
+    }
+  } else if (FApplication->CheatCount == 0) {
+    CheckHighScore();
+  }
   if (Destroyed()) return;
   bool scriptHandled = false;
   TActionItem& win = FProject->WinScript();
@@ -444,9 +557,20 @@ void TfrmMain::ShowWinDialog(std::uint8_t Level) {
   }
   win.lblTime->setText("Time to complete puzzle: ");
   win.pnlClock->setText(t);
+  const bool big = FApplication->BigGame();
+  if (big && all > 0) {
+    QString best;
+    if (FBigNewBest)
+      best = FBigPreviousBest >= 0 ? QString("A new best time for %1 pieces! (was %2)").arg(all).arg(FormatTime(FBigPreviousBest))
+                                   : QString("Your first time for %1 pieces of this picture.").arg(all);
+    else if (FBigPreviousBest >= 0)
+      best = QString("Best time for %1 pieces: %2").arg(all).arg(FormatTime(FBigPreviousBest));
+    if (!best.isEmpty()) win.lblTime->setText(best + "\nTime to complete puzzle: ");
+  }
   ExecModal(win);
   if (win.PrintRequested) PrintPicture();
-  if (!FProject->Options.Has(TProjectOption::NoHighScores)) ShowHighScoreTable(Level);
+  // A big game has no place in the high-score table.
+  if (!big && !FProject->Options.Has(TProjectOption::NoHighScores)) ShowHighScoreTable(Level);
 }
 
 void TfrmMain::ShowHighScoreTable(std::uint8_t Level) {
@@ -514,7 +638,33 @@ void TfrmMain::ChangeDifficulty() {
   }
   TfrmDifficulty dialog(this);
   dialog.SetRange(lo, hi);
+  const std::int32_t pictureID = FPictureIndex >= 0 && static_cast<std::size_t>(FPictureIndex) < FProject->Pictures.size()
+                                     ? FProject->Pictures[static_cast<std::size_t>(FPictureIndex)]->ID
+                                     : -1;
+  const std::int32_t bigBefore = BigChoiceOf(FPictureIndex);
+  if (pictureID >= 0) dialog.SetBigChoices(AllowedBigChoices(FPictureIndex), bigBefore);
   if (ExecModal(dialog) != QDialog::Accepted) return;
+  if (dialog.BigPieces > 0) {
+    // The player's own choice, kept in our settings; the project and its ranges stay as they are.
+    // The game in progress comes back when the big one's build is cancelled.
+    std::optional<TJigsawFile> current = SnapshotGame();
+    const int currentIndex = FPictureIndex;
+    WriteBigChoice(AppConfig(), FProjectHash, pictureID, dialog.BigPieces);
+    pause.Dismiss();
+    EndGame();
+    PlayPicture(FPictureIndex);
+    if (!FBuildCancelled || Ending()) return;
+    WriteBigChoice(AppConfig(), FProjectHash, pictureID, bigBefore);
+    FSetupFailed = false;
+    if (current) {
+      EndGame();
+      PlayPicture(currentIndex, &*current);
+    } else {
+      ClearStatus();
+    }
+    return;
+  }
+  if (pictureID >= 0) WriteBigChoice(AppConfig(), FProjectHash, pictureID, 0);
   FProject->PiecesMin = dialog.NumPiecesMin;
   FProject->PiecesMax = dialog.NumPiecesMax;
   if (range) {
@@ -636,20 +786,8 @@ bool TfrmMain::LoadSavedGame(const std::string& FileName) {
   }
   // The game in progress is kept as a saved game would keep it: if the file turns out not to
   // fit this project only when its game is built, that game comes back.
-  std::optional<TJigsawFile> current;
+  std::optional<TJigsawFile> current = SnapshotGame();
   const int currentIndex = FPictureIndex;
-  if (FApplication->Board() && currentIndex >= 0) {
-    try {
-      current.emplace();
-      DescribeGame(*current);
-      TMemoryStream ignored;
-      current->SaveToStream(ignored);
-      current->SetPieces(nullptr);
-      current->SetKeepRecords(true);
-    } catch (const std::exception&) {
-      current.reset();
-    }
-  }
   const std::int32_t cheats = FApplication->CheatCount;
   FApplication->CheatCount = saved.CheatCount;
   EndGame();

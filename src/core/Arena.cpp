@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace tessellon {
 
@@ -77,6 +78,41 @@ void* Arena::Allocate(std::size_t Bytes) {
   b.Used += Bytes;
   ++b.Live;
   return p;
+}
+
+std::size_t Arena::Reserve(std::size_t Bytes) {
+#ifdef MADV_POPULATE_WRITE
+  std::vector<std::uint8_t*> fresh;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    // What the arena holds already: idle blocks and the rest of the current one.
+    std::size_t room = 0;
+    for (std::size_t i = 0; i < gBlocks.size(); ++i) {
+      if (gBlocks[i].Live == 0) room += kBlockBytes;
+      else if (i == gCurrent) room += kBlockBytes - gBlocks[i].Used;
+    }
+    while (room < Bytes) {
+      std::uint8_t* base = MapBlock();
+      if (!base) break;
+      // Idle blocks are taken in order, so the new ones are used in the order they are faulted in.
+      gBlocks.push_back({base, 0, 0});
+      fresh.push_back(base);
+      room += kBlockBytes;
+    }
+    if (!fresh.empty()) gAny.store(true, std::memory_order_release);
+  }
+  if (fresh.empty()) return 0;
+  // Faulting in writes nothing: a block the builder reaches first is filled as it would be anyway,
+  // and one given back meanwhile only makes the call fail.
+  std::thread([fresh] {
+    for (std::uint8_t* base : fresh)
+      for (std::size_t at = 0; at < kBlockBytes; at += kHugePage) madvise(base + at, kHugePage, MADV_POPULATE_WRITE);
+  }).detach();
+  return fresh.size() * kBlockBytes;
+#else
+  (void)Bytes;
+  return 0;
+#endif
 }
 
 bool Arena::Release(void* P) {

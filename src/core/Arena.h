@@ -23,6 +23,12 @@ bool Release(void* P);
 std::size_t BlockCount();
 // Gives the blocks kept for reuse back to the system (a benchmark's cold start).
 void ReleaseIdle();
+// Makes room for about Bytes more of the current game up front and has a thread of its own fault
+// the new blocks' pages in, in the order they will be used, while the caller fills those before
+// them: in a fresh process the kernel clearing pages is most of building a big game, and this runs
+// it beside the building. The blocks are then kept like any other. Returns the bytes of the blocks
+// added (0 when the arena had room, or the system cannot fault a range in ahead).
+std::size_t Reserve(std::size_t Bytes);
 }  // namespace Arena
 
 // Small buffers made on this thread come from the arena while the object lives. Nests.

@@ -41,6 +41,13 @@ TImageSize ReadImageSize(const std::uint8_t* Data, std::size_t Size);
 Bitmap32 LoadJpeg(const std::uint8_t* Data, std::size_t Size, int MaxSide = 0);
 Bitmap32 LoadJpeg(TStream& Source, std::int64_t Count = -1, int MaxSide = 0);
 TImageSize ReadJpegSize(const std::uint8_t* Data, std::size_t Size);
+// The size LoadJpeg decodes a picture of size Full at with this MaxSide.
+constexpr TImageSize JpegDecodedSize(TImageSize Full, int MaxSide) {
+  const int side = Full.Width > Full.Height ? Full.Width : Full.Height;
+  int denom = 1;
+  while (MaxSide > 0 && denom < 8 && (side + denom - 1) / denom > MaxSide) denom *= 2;
+  return {(Full.Width + denom - 1) / denom, (Full.Height + denom - 1) / denom};
+}
 // The EXIF orientation (1-8) a camera wrote into the file: how the stored picture must be turned
 // and mirrored to be seen upright. 1 when there is none or it cannot be read.
 int ReadJpegOrientation(const std::uint8_t* Data, std::size_t Size);

@@ -1,7 +1,8 @@
 #pragma once
 // The piece-count bands of a game (its difficulty, 0-5): the items of the difficulty dialog, the
 // range each item stores, the piece counts the grid fitting accepts in each band, and the band and
-// high-score level that a project's or a picture's range of piece counts plays in.
+// high-score level that a project's or a picture's range of piece counts plays in; then the big
+// choices the dialog offers after the bands.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,39 @@ inline constexpr std::array<TDifficultyBand, 6> kDifficultyBands{{
 inline constexpr int kDifficultyCount = static_cast<int>(kDifficultyBands.size());
 static_assert(kDifficultyBands.back().ProjectRange.Matches(kNoPieceMin, kNoPieceLimit),
               "the last band takes every project range");
+
+// The big puzzles offered after the bands: about Pieces pieces cut from the picture at its own
+// size (never scaled up), each offered only when the picture is large enough for them (see
+// BigChoicesFor). They are the player's choice, kept in our settings, never in a project; a big
+// game has no high-score level.
+struct TBigChoice {
+  const char* Caption;
+  std::int32_t Pieces;
+};
+
+inline constexpr std::array<TBigChoice, 4> kBigChoices{{
+    {"About 1,000 pieces", 1000},
+    {"About 2,000 pieces", 2000},
+    {"About 5,000 pieces", 5000},
+    {"About 10,000 pieces", 10000},
+}};
+inline constexpr int kBigChoiceCount = static_cast<int>(kBigChoices.size());
+static_assert(
+    [] {
+      for (int i = 0; i < kBigChoiceCount; ++i)
+        if (kBigChoices[i].Pieces <= kDifficultyBands.back().Chosen.Min ||
+            (i > 0 && kBigChoices[i].Pieces <= kBigChoices[i - 1].Pieces))
+          return false;
+      return true;
+    }(),
+    "big choices grow and start above the bands");
+
+// The big choice of a piece count, -1 when it is none.
+constexpr int BigChoiceOfPieces(std::int32_t Pieces) {
+  for (int i = 0; i < kBigChoiceCount; ++i)
+    if (kBigChoices[i].Pieces == Pieces) return i;
+  return -1;
+}
 
 // The band of the project-wide range PiecesMin..PiecesMax.
 constexpr std::uint8_t DifficultyOfProjectRange(std::int32_t Lo, std::int32_t Hi) {

@@ -229,14 +229,20 @@ void TVnCustomGamesApplication::CloseGame() {
 // --- Progress and confirmation ---------------------------------------------------------------
 
 void TVnCustomGamesApplication::ProgressBegin(const std::string& Text) {
+  FProgressCancelled = false;
   if (OnProgress) OnProgress(this, TProgressStage::psStarting, 0, true, TRect{}, Text);
 }
 
 void TVnCustomGamesApplication::ProgressStep(const std::string& Text, std::uint8_t Percent) {
   if (OnProgress) OnProgress(this, TProgressStage::psRunning, Percent, true, TRect{}, Text);
+  if (FProgressCancelled) {
+    FProgressCancelled = false;
+    throw EProgressCancelled("Cancelled");
+  }
 }
 
 void TVnCustomGamesApplication::ProgressEnd(const std::string& Text) {
+  FProgressCancelled = false;
   if (OnProgress) OnProgress(this, TProgressStage::psEnding, 100, true, TRect{}, Text);
 }
 

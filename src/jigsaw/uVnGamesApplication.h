@@ -23,6 +23,13 @@ enum class TProgressStage : std::uint8_t { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone,
                                           bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
+// The player cancelled a long piece of work (building a big game) from the progress window:
+// whatever it had made is gone when this leaves it.
+class EProgressCancelled : public EVnError {
+public:
+  using EVnError::EVnError;
+};
+
 // Repeat values of PlaySoundEvent.
 constexpr std::int32_t kSoundLoop = -1;
 constexpr std::int32_t kSoundOnce = 1;
@@ -69,8 +76,13 @@ public:
 
   // --- Added here.
   virtual void ProgressBegin(const std::string& Text);
+  // Raises EProgressCancelled when CancelProgress was called since ProgressBegin (the window
+  // calls it from OnProgress, while it shows the step).
   virtual void ProgressStep(const std::string& Text, std::uint8_t Percent);
   virtual void ProgressEnd(const std::string& Text);
+  // Whether the work in progress offers a cancel (a big game's build); set before ProgressBegin.
+  bool ProgressCancellable() const { return FProgressCancellable; }
+  void CancelProgress() { FProgressCancelled = true; }
   virtual void ConfirmOK(TObject* Sender);
   virtual void ConfirmCancel();
   // Shows the box (250 x 125, centred in the client area, with OK and Cancel); when it exists
@@ -95,8 +107,10 @@ protected:
   // The descendant creates the workspace (a root control) and frees it.
   TVnGUIPtr<TVnGUIWorkspace> FWorkspace;
   void SetObjectProperty(const std::string& LowerName, TComponent* Value) override;
+  bool FProgressCancellable = false;
 
 private:
+  bool FProgressCancelled = false;
   struct TSavedHandlers {
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;

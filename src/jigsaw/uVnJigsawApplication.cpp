@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "core/Arena.h"
 #include "core/ImageCodecs.h"
+#include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
 
@@ -48,6 +51,18 @@ struct TVnCustomJigsawApplication::TPreparedBackground {
     if (Worker.joinable()) Worker.join();
   }
 };
+
+TPoint BigTableSize(int BoardW, int BoardH, int PictureW, int PictureH) {
+  if (BoardW <= 0 || BoardH <= 0) return {std::max(BoardW, 0), std::max(BoardH, 0)};
+  // The smallest growth g with the picture inside the table and PictureW x PictureH <= share of
+  // (g BoardW) x (g BoardH).
+  const double fit = std::max(static_cast<double>(PictureW) / BoardW, static_cast<double>(PictureH) / BoardH);
+  const double share = std::sqrt(static_cast<double>(PictureW) * PictureH / (kTablePictureShare * BoardW * BoardH));
+  const double g = std::max({1.0, fit, share});
+  // Bounded like any bitmap side, so positions and sums stay well inside int.
+  return {static_cast<int>(std::min<double>(std::ceil(BoardW * g), kMaxBitmapSide)),
+          static_cast<int>(std::min<double>(std::ceil(BoardH * g), kMaxBitmapSide))};
+}
 
 TVnCustomJigsawApplication::TVnCustomJigsawApplication()
     : FPieceCollection(std::make_unique<TVnJigsawPieceCollection>()),
@@ -208,17 +223,34 @@ void TVnCustomJigsawApplication::ArrangeLayers() {
   if (FBackgroundShape) FBackgroundShape->SendToBack();
 }
 
+TPoint TVnCustomJigsawApplication::TablePictureOrigin() const {
+  const TVnJigsawPieceCollection& pc = *FPieceCollection;
+  return {(FTableSize.X - pc.GridWidth()) / 2, (FTableSize.Y - pc.GridHeight()) / 2};
+}
+
 void TVnCustomJigsawApplication::CreatePieces() {
   if (Picture.Width() <= 0) Fail("Bitmap not spesified", 620);
+  FBigGame = false;
+  FTableSize = {0, 0};
+  // A big game takes long enough to be worth a cancel; the bands' games are over in a blink.
+  const std::size_t expected = TargetPieces > 0 ? static_cast<std::size_t>(TargetPieces)
+                               : FRestoring && SavedGame ? SavedGame->Records.size() : 0;
+  FProgressCancellable = expected >= static_cast<std::size_t>(kBigChoices.front().Pieces / 2);
   ProgressBegin(Translate("Creating pieces"));
+  TVnJigsawPieceCollection& pc = *FPieceCollection;
   try {
-    TVnJigsawPieceCollection& pc = *FPieceCollection;
     pc.SetDifficulty(DifficultyIndex);
     // The pieces are cut from the fitted picture: the collection borrows the picture to fit it
     // rather than keeping a copy of its own.
     std::swap(pc.Picture, Picture);
     try {
-      pc.FitPicture();
+      if (FRestoring && SavedGame) {
+        FBigGame = FitSavedGrid(pc, SavedGame->Records, SavedGame->Columns, SavedGame->Rows);
+      } else {
+        pc.TargetPieces = TargetPieces;
+        pc.FitPicture();
+        FBigGame = TargetPieces > 0;
+      }
     } catch (...) {
       std::swap(pc.Picture, Picture);
       pc.Picture = Bitmap32();
@@ -252,6 +284,8 @@ void TVnCustomJigsawApplication::CreatePieces() {
     } else {
       pc.BuildPieces(false);
     }
+    // Thousands of pieces: the arena's pages are faulted in beside the cutting (core/Arena.h).
+    if (FBigGame) Arena::Reserve(EstimatePieceBytes(pc, false));
     arena.reset();
 
     FreePieces();
@@ -262,6 +296,8 @@ void TVnCustomJigsawApplication::CreatePieces() {
     options.BlendOntoCleared = true;
     const int boardW = BoardRect.Right - BoardRect.Left;
     const int boardH = BoardRect.Bottom - BoardRect.Top;
+    // A big game's pieces need more room than the board: they are scattered over a larger table.
+    FTableSize = FBigGame ? BigTableSize(boardW, boardH, pc.GridWidth(), pc.GridHeight()) : TPoint{boardW, boardH};
     std::size_t pos = 0;
     Bitmap32 work;
     for (int r = 0; r < rows; ++r) {
@@ -275,7 +311,7 @@ void TVnCustomJigsawApplication::CreatePieces() {
         try {
           row[static_cast<std::size_t>(c)] = MakeGamePiece(pc, item, c, r,
                                                            FRestoring ? &SavedGame->Records[pos] : nullptr,
-                                                           FNoRotation, boardW, boardH, options);
+                                                           FNoRotation, FTableSize.X, FTableSize.Y, options);
         } catch (...) {
           arena.reset();
           std::swap(work, item.Image);
@@ -289,9 +325,18 @@ void TVnCustomJigsawApplication::CreatePieces() {
       }
     }
   } catch (...) {
+    // Nothing half-built stays: no pieces, no layout, no fitted picture for a guide to be made of.
+    FreePieces();
+    pc.PieceItems.clear();
+    pc.FittedPicture = Bitmap32();
+    pc.SizeSet = -1;
+    FBigGame = false;
+    FTableSize = {0, 0};
+    FProgressCancellable = false;
     ProgressEnd(Translate("Finish"));
     throw;
   }
+  FProgressCancellable = false;
   ProgressEnd(Translate("Finish"));
 }
 
@@ -432,9 +477,35 @@ void TVnCustomJigsawApplication::CreateBoard() {
   auto* board = TVnGUIObject::Create<TVnJigsawBoard>(*FWorkspace);
   FBoard = board;
   const TVnJigsawPieceCollection& pc = *FPieceCollection;
-  board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  if (FBigGame) {
+    // Thousands of pieces: their sprites and shadows are handed to the board rather than copied,
+    // so the game holds them once. The application's pieces keep their places and sides.
+    std::vector<TPieceImages> images;
+    images.reserve(static_cast<std::size_t>(pc.Columns()) * pc.Rows());
+    for (auto& row : FPieces)
+      for (auto& p : row) {
+        images.push_back(std::move(static_cast<TPieceImages&>(*p)));
+        static_cast<TPieceImages&>(*p) = TPieceImages();
+      }
+    board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < FPieces.size() && r < board->Pieces.size(); ++r)
+      for (std::size_t c = 0; c < FPieces[r].size() && c < board->Pieces[r].size(); ++c, ++i) {
+        // The board's own copy keeps the size of its shadows, which the empty images above lack.
+        const std::int32_t shadowPixels = images[i].ShadowPixels;
+        static_cast<TPieceImages&>(*board->Pieces[r][c]) = std::move(images[i]);
+        board->Pieces[r][c]->ShadowPixels = shadowPixels;
+      }
+  } else {
+    board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  }
   board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
   board->SetPosition({BoardRect.Left, BoardRect.Top});
+  if (FBigGame) {
+    // The pieces lie on a table larger than the screen: the game starts showing all of it.
+    board->SetTableSize(FTableSize.X, FTableSize.Y);
+    board->ZoomToFit();
+  }
   if (FJigsawProject) board->EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));
   board->CellWidth = pc.Columns() ? pc.GridWidth() / pc.Columns() : 0;
   board->CellHeight = pc.Rows() ? pc.GridHeight() / pc.Rows() : 0;
@@ -542,6 +613,8 @@ void TVnCustomJigsawApplication::CloseGame() {
   Picture.SetSize(0, 0);
   BoardRect = TRect{0, 0, 0, 0};
   FRestoring = false;
+  FBigGame = false;
+  FTableSize = {0, 0};
   FTimeLimited = false;
   SavedGame = nullptr;
   FPreparedBackground.reset();

@@ -45,6 +45,12 @@ constexpr TColor32 kBackgroundGrey = 0xFF7F7F7Fu;
 constexpr std::int32_t kToolbarDelayTicks = 50;
 constexpr int kToolbarStrip = 32;
 
+// A big game's table: the board grown in both directions, keeping its shape, until the picture's
+// area (centred on it) takes no more than kTablePictureShare of it, so the scattered pieces land on
+// the picture about as seldom as they do in a game of the bands. Never smaller than the board.
+inline constexpr double kTablePictureShare = 0.6;
+TPoint BigTableSize(int BoardW, int BoardH, int PictureW, int PictureH);
+
 class TVnCustomJigsawApplication : public TVnCustomGamesApplication {
 public:
   TVnCustomJigsawApplication();
@@ -56,6 +62,10 @@ public:
   Bitmap32 Picture;
   std::string PictureName;
   std::uint8_t DifficultyIndex = 0;
+  // About this many pieces cut from the picture at its own size (a big game, the player's choice
+  // kept in our settings); 0 plays the band of DifficultyIndex. A restored game takes its grid
+  // from the saved records instead.
+  std::int32_t TargetPieces = 0;
   // The saved game to restore at the next NewGame (not owned).
   TJigsawFile* SavedGame = nullptr;
   // The board's area in client coordinates; all 0 means the whole client area.
@@ -88,12 +98,26 @@ public:
   }
   TVnGUIForm* PreviewForm() const { return FPreviewForm; }
   TVnGUIImage* PreviewImage() const { return FPreviewImage; }
+  // The pieces as built. In a big game the board holds their sprites and shadows (Board()->Pieces),
+  // these only their places and sides.
   const TPieces& Pieces() const { return FPieces; }
   bool Restoring() const { return FRestoring; }
+  // The game was built as a big one (chosen, or restored from a save of one): it has no
+  // high-score level.
+  bool BigGame() const { return FBigGame; }
+  // The area the pieces are scattered over, from the board's top left: the board itself in a game
+  // of the bands, a larger table in a big game (BigTableSize), with the picture's area centred on
+  // it. The board's view (zoom and pan) is what shows the parts beyond the board.
+  TPoint TableSize() const { return FTableSize; }
+  // Where the fitted picture's top left lies on the table.
+  TPoint TablePictureOrigin() const;
   bool NoRotation() const { return FNoRotation; }
   bool TimeLimited() const { return FTimeLimited; }
   // The larger side a game's picture is decoded at, at most (a larger JPEG is decoded scaled).
   static constexpr int kMaxPictureSide = 4096;
+  // ... and for a big game, whose pieces are cut from the picture at its own size: a 6000 x 4000
+  // photograph as it is.
+  static constexpr int kMaxBigPictureSide = 6144;
   // The clock stops at this many seconds (either way) rather than overflow.
   static constexpr std::int32_t kMaxGameTime = 0x3FFFFFFF;
   // The clock: seconds played, or in a time-limited game the seconds left.
@@ -176,6 +200,8 @@ private:
   TVnGUIImage* FPreviewImage = nullptr;
   TPieces FPieces;
   bool FRestoring = false;
+  bool FBigGame = false;
+  TPoint FTableSize{0, 0};
   bool FNoRotation = true;
   bool FTimeLimited = false;
   std::int32_t FTimeLimit = 0;

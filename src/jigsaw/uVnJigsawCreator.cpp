@@ -54,6 +54,20 @@ void CheckMask(const std::vector<std::uint8_t>& Mask, int Width, int Height) {
   }
 }
 
+// How a big fit makes a GridW x GridH grid of a W x H picture: the centre cut out at the picture's
+// own size when that loses little (no resampling at all), otherwise the picture scaled down until
+// the grid covers it on one side and cut on the other. Crop is the part of the (scaled) picture lost.
+struct TBigCut {
+  double Scale;
+  double Crop;
+};
+TBigCut BigCut(double W, double H, double GridW, double GridH) {
+  const double kept = GridW * GridH / (W * H);
+  if (GridW <= W && GridH <= H && 1.0 - kept <= kBigFitMaxCrop) return {1.0, 1.0 - kept};
+  const double scale = std::max(GridW / W, GridH / H);
+  return {scale, 1.0 - kept / (scale * scale)};
+}
+
 }  // namespace
 
 std::pair<std::int32_t, std::int32_t> DifficultyRange(int Difficulty) {
@@ -210,20 +224,137 @@ TVnJigsawPieceCollection::TFit TVnJigsawPieceCollection::ComputeFit(int PictureW
   return fit;
 }
 
+TVnJigsawPieceCollection::TFit TVnJigsawPieceCollection::GridFit(int PictureWidth, int PictureHeight, int Set,
+                                                                  int Columns, int Rows) const {
+  TFit fit;
+  if (Set < 0 || static_cast<std::size_t>(Set) >= Sizes.size() || Columns <= 0 || Rows <= 0) return fit;
+  const int pw = Sizes[static_cast<std::size_t>(Set)].first;
+  const int ph = Sizes[static_cast<std::size_t>(Set)].second;
+  if (pw <= 0 || ph <= 0) return fit;
+  const std::int64_t gw = std::int64_t(Columns) * pw, gh = std::int64_t(Rows) * ph;
+  // Never larger than the picture: a big game's pieces are the picture's own pixels or fewer.
+  if (gw > PictureWidth || gh > PictureHeight || Columns > 65535 || Rows > 65535) return fit;
+  fit.SizeSet = Set;
+  fit.Width = static_cast<int>(gw);
+  fit.Height = static_cast<int>(gh);
+  fit.Exact = gw == PictureWidth && gh == PictureHeight;
+  fit.Crop = !fit.Exact;
+  return fit;
+}
+
+TVnJigsawPieceCollection::TFit TVnJigsawPieceCollection::ComputeBigFit(int PictureWidth, int PictureHeight,
+                                                                     int Target) const {
+  TFit best;
+  if (PictureWidth <= 0 || PictureHeight <= 0 || Target <= 0) return best;
+  const double W = PictureWidth, H = PictureHeight;
+  const double slack = Target * kBigFitTolerance;
+  double bestCost = 0, bestCrop = 0;
+  for (std::size_t i = 0; i < Sizes.size(); ++i) {
+    const int pw = Sizes[i].first, ph = Sizes[i].second;
+    if (pw <= 0 || ph <= 0) continue;
+    const int maxC = PictureWidth / pw, maxR = PictureHeight / ph;
+    if (maxC == 0 || maxR == 0) continue;
+    // Rows follow the columns so that the cells keep the picture's aspect; the count then grows
+    // with the square of the columns, so the candidates lie within the tolerance around the ideal.
+    const double aspect = (H * pw) / (W * ph);
+    const double ideal = std::sqrt(Target / aspect);
+    const int lo = std::max(1, static_cast<int>(std::floor(ideal * (1 - kBigFitTolerance))) - 1);
+    const int hi = std::min(maxC, static_cast<int>(std::ceil(ideal * (1 + kBigFitTolerance))) + 1);
+    for (int c = lo; c <= hi; ++c) {
+      const int r0 = static_cast<int>(std::lround(c * aspect));
+      for (int r = std::max(1, r0 - 1); r <= std::min(maxR, r0 + 1); ++r) {
+        const std::int64_t n = std::int64_t(c) * r;
+        const std::int64_t miss = std::llabs(n - Target);
+        if (static_cast<double>(miss) > slack) continue;
+        const auto [scale, crop] = BigCut(W, H, double(c) * pw, double(r) * ph);
+        if (crop > kBigFitMaxCrop) continue;
+        // A tenth fewer pieces than asked weighs as much as a tenth of the picture's size lost.
+        const double cost = static_cast<double>(miss) / Target + (1.0 - scale);
+        if (best.SizeSet >= 0 && (cost > bestCost || (cost == bestCost && crop >= bestCrop))) continue;
+        best = GridFit(PictureWidth, PictureHeight, static_cast<int>(i), c, r);
+        bestCost = cost;
+        bestCrop = crop;
+      }
+    }
+  }
+  return best;
+}
+
 void TVnJigsawPieceCollection::FitPicture() {
-  const TFit fit = ComputeFit(Picture.Width(), Picture.Height());
   SizeSet = -1;
   if (Picture.Width() + Picture.Height() == 0) return;
-  if (fit.SizeSet < 0 || fit.Width <= 0 || fit.Height <= 0)
+  ApplyFit(TargetPieces > 0 ? ComputeBigFit(Picture.Width(), Picture.Height(), TargetPieces)
+                            : ComputeFit(Picture.Width(), Picture.Height()));
+}
+
+void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
+  SizeSet = -1;
+  if (Fit.SizeSet < 0 || Fit.Width <= 0 || Fit.Height <= 0) {
+    if (TargetPieces > 0)
+      throw ETemplateLibraryError("The picture (" + std::to_string(Picture.Width()) + " x " +
+                                  std::to_string(Picture.Height()) + ") is too small for about " +
+                                  std::to_string(TargetPieces) + " pieces");
     throw ETemplateLibraryError("Invalid template library: no size set fits the picture");
-  SizeSet = fit.SizeSet;
-  if (fit.Exact) {
+  }
+  if (Fit.Exact) {
     FittedPicture = Picture;
+  } else if (Fit.Crop) {
+    const TRect src = BigFitSource(Picture.Width(), Picture.Height(), Fit.Width, Fit.Height);
+    const int sw = src.Right - src.Left, sh = src.Bottom - src.Top;
+    if (sw == Fit.Width && sh == Fit.Height) {
+      // A cut to the grid's size needs no scaling at all.
+      Bitmap32 cut(sw, sh);
+      for (int y = 0; y < sh; ++y) {
+        const TColor32* in = Picture.ScanLine(src.Top + y) + src.Left;
+        std::copy(in, in + sw, cut.ScanLine(y));
+      }
+      FittedPicture = std::move(cut);
+    } else {
+      // Only the part shown is scaled, straight from the picture: no full-size copy on the way.
+      const TDrawMode mode = Picture.DrawMode;
+      const std::uint8_t alpha = Picture.MasterAlpha;
+      const TResampler sampler = Picture.Resampler;
+      Picture.DrawMode = TDrawMode::dmOpaque;
+      Picture.MasterAlpha = 255;
+      Picture.Resampler = TResampler::rsBilinear;
+      FittedPicture.SetSize(Fit.Width, Fit.Height);
+      FittedPicture.Draw(FittedPicture.BoundsRect(), src, Picture);
+      Picture.DrawMode = mode;
+      Picture.MasterAlpha = alpha;
+      Picture.Resampler = sampler;
+    }
   } else {
-    FittedPicture.SetSize(fit.Width, fit.Height);
+    FittedPicture.SetSize(Fit.Width, Fit.Height);
     StretchCopy(FittedPicture, Picture, TResampler::rsBilinear);
   }
+  SizeSet = Fit.SizeSet;
   FittedPicture.DrawMode = TDrawMode::dmOpaque;
+}
+
+TRect BigFitSource(int Width, int Height, int GridW, int GridH) {
+  if (Width <= 0 || Height <= 0 || GridW <= 0 || GridH <= 0) return {0, 0, 0, 0};
+  int sw = Width, sh = Height;
+  if (GridW <= Width && GridH <= Height && BigCut(Width, Height, GridW, GridH).Scale == 1.0) {
+    sw = GridW;
+    sh = GridH;
+  } else if (std::int64_t(GridW) * Height >= std::int64_t(GridH) * Width) {
+    // The side the grid fills most decides the scale; the other side is cut to the grid's aspect.
+    sh = static_cast<int>(std::min<std::int64_t>(Height, (std::int64_t(GridH) * Width + GridW / 2) / GridW));
+  } else {
+    sw = static_cast<int>(std::min<std::int64_t>(Width, (std::int64_t(GridW) * Height + GridH / 2) / GridH));
+  }
+  sw = std::max(1, sw);
+  sh = std::max(1, sh);
+  const int left = (Width - sw) / 2, top = (Height - sh) / 2;
+  return {left, top, left + sw, top + sh};
+}
+
+std::vector<int> BigChoicesFor(const TVnJigsawPieceCollection& Library, int Width, int Height) {
+  std::vector<int> out;
+  for (int i = 0; i < kBigChoiceCount; ++i)
+    if (Library.ComputeBigFit(Width, Height, kBigChoices[static_cast<std::size_t>(i)].Pieces).SizeSet >= 0)
+      out.push_back(i);
+  return out;
 }
 
 // --- pieces ----------------------------------------------------------------------------------------

@@ -68,7 +68,11 @@ public:
   void LoadFromBody(const std::vector<std::uint8_t>& Body);
 
   void SetDifficulty(int Level) { Difficulty = static_cast<std::uint8_t>(Level); }
-  // Chooses SizeSet and makes FittedPicture. A library that fits no grid raises ETemplateLibraryError.
+  // About this many pieces cut from the picture at its own size (a big game, ComputeBigFit); 0
+  // fits the picture to MaxWidth x MaxHeight in the band of Difficulty.
+  std::int32_t TargetPieces = 0;
+  // Chooses SizeSet and makes FittedPicture (by the band, or by TargetPieces). A library that fits
+  // no grid raises ETemplateLibraryError.
   void FitPicture();
   // Rows x Columns items with their sides, home positions and (with Images) images.
   void BuildPieces(bool Images = true);
@@ -95,8 +99,23 @@ public:
     int Width = 0;
     int Height = 0;
     bool Exact = false;
+    // The fitted picture is the picture's centre, scaled down (never up) just enough that the
+    // grid covers it with its aspect kept, rather than the whole picture stretched to the grid.
+    bool Crop = false;
   };
   TFit ComputeFit(int PictureWidth, int PictureHeight) const;
+  // A big game's grid: about TargetPieces cells of one size set (within kBigFitTolerance), cut
+  // from the picture kept as near its own size as the cells allow (never scaled up). Of the grids
+  // that qualify, the one whose count misses least plus whose picture is scaled down least (both as
+  // fractions) wins, then the least crop, then the earlier set. SizeSet -1 when none qualifies: the
+  // picture is too small for the library's cells. Bounded: a few columns around the ideal one per
+  // size set.
+  TFit ComputeBigFit(int PictureWidth, int PictureHeight, int TargetPieces) const;
+  // The fit of a known grid, cut as a big fit cuts it; SizeSet -1 when the cells do not fit in the
+  // picture (the picture would have to grow).
+  TFit GridFit(int PictureWidth, int PictureHeight, int SizeSet, int Columns, int Rows) const;
+  // Chooses SizeSet and makes FittedPicture from the picture for a fit found above.
+  void ApplyFit(const TFit& Fit);
 
 private:
   int TemplateWidth(int T) const { return T < 0 ? 0 : Templates[static_cast<std::size_t>(T)].Width; }
@@ -104,6 +123,20 @@ private:
   int DrawTemplate(bool Vertical);
   void Validate() const;
 };
+
+// How far a big game's piece count may stray from the choice (a fraction of it), and how much of
+// the scaled picture a big fit may crop away to make whole cells.
+inline constexpr double kBigFitTolerance = 0.10;
+inline constexpr double kBigFitMaxCrop = 0.08;
+
+// The big choices (indices into kBigChoices) a Width x Height picture allows with this library:
+// those ComputeBigFit finds a grid for, so the pieces are at least the library's smallest cells at
+// zoom 1 and the picture is never scaled up.
+std::vector<int> BigChoicesFor(const TVnJigsawPieceCollection& Library, int Width, int Height);
+
+// The part of a Width x Height picture that a big fit of GridW x GridH shows: the centre with the
+// grid's aspect, scaled to the grid afterwards (not at all when it is the grid's size).
+TRect BigFitSource(int Width, int Height, int GridW, int GridH);
 
 // The full library reduced to the sets that pictures of these sizes use over bands 0-5, in the
 // block form: i32 compressed length, then the zlib data.

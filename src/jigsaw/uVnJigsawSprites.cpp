@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/Arena.h"
 #include "core/Blend.h"
 #include "data/TJigsawFile.h"
 #include "jigsaw/uRLE.h"
@@ -229,6 +230,60 @@ std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns
   return records;
 }
 
+std::size_t EstimatePieceBytes(const TVnJigsawPieceCollection& Collection, bool Images) {
+  const int cw = Collection.CellWidth(), ch = Collection.CellHeight();
+  std::size_t pixels = 0;
+  for (const TVnPuzzlePieceItem& item : Collection.PieceItems) {
+    const TPieceKnobs k = KnobsOfItem(Collection, item);
+    pixels += static_cast<std::size_t>(cw + k.Left / 2 + k.Right / 2) * static_cast<std::size_t>(ch + k.Top / 2 + k.Bottom / 2);
+  }
+  // A shadow is 4 bytes a pixel; a packed sprite of a photograph about a third of that, here half.
+  return pixels * 4 * (Images ? 5 : 3) / 2;
+}
+
+bool FitSavedGrid(TVnJigsawPieceCollection& Collection, const std::vector<TJigsawArrayData>& Records,
+                  int Columns, int Rows) {
+  TVnJigsawPieceCollection& pc = Collection;
+  const int W = pc.Picture.Width(), H = pc.Picture.Height();
+  pc.TargetPieces = 0;
+  const TVnJigsawPieceCollection::TFit band = pc.ComputeFit(W, H);
+  auto cellOf = [&](const TVnJigsawPieceCollection::TFit& F) {
+    return F.SizeSet < 0 ? std::pair<int, int>{0, 0} : std::pair<int, int>{pc.Sizes[F.SizeSet].first, pc.Sizes[F.SizeSet].second};
+  };
+  const std::size_t total = static_cast<std::size_t>(std::max(Columns, 0)) * static_cast<std::size_t>(std::max(Rows, 0));
+  if ((Columns == 0 && Rows == 0) || Columns <= 0 || Rows <= 0 || Records.size() < total) {
+    pc.ApplyFit(band);
+    return false;
+  }
+  // The cell of the saved layout: a piece's home is its cell's corner less half the knob of the
+  // side it shares with the piece before it (see BuildPieces).
+  auto templateExtent = [&](std::uint8_t Side, bool Height) {
+    const int t = Side - 1;
+    if (t < 0 || t >= static_cast<int>(pc.Templates.size())) return 0;
+    return Height ? pc.Templates[static_cast<std::size_t>(t)].Height / 2 : pc.Templates[static_cast<std::size_t>(t)].Width / 2;
+  };
+  const int cw = Columns > 1 ? Records[1].HomeX + templateExtent(Records[0].RightSide, false) : 0;
+  const int ch = Rows > 1 ? Records[static_cast<std::size_t>(Columns)].HomeY +
+                                templateExtent(Records[static_cast<std::size_t>(Columns)].TopSide, true)
+                          : 0;
+  const bool bandGrid = band.SizeSet >= 0 && band.Width / cellOf(band).first == Columns &&
+                       band.Height / cellOf(band).second == Rows;
+  const bool bandCell = (cw == 0 || cw == cellOf(band).first) && (ch == 0 || ch == cellOf(band).second);
+  if (!(bandGrid && bandCell)) {
+    for (std::size_t i = 0; i < pc.Sizes.size(); ++i) {
+      if ((cw != 0 && pc.Sizes[i].first != cw) || (ch != 0 && pc.Sizes[i].second != ch)) continue;
+      const TVnJigsawPieceCollection::TFit fit = pc.GridFit(W, H, static_cast<int>(i), Columns, Rows);
+      if (fit.SizeSet < 0) continue;
+      pc.ApplyFit(fit);
+      return true;
+    }
+  }
+  // The band's grid, also for records that describe no grid of this picture: the caller's checks
+  // reject those as they always did.
+  pc.ApplyFit(band);
+  return false;
+}
+
 // --- the standalone creator --------------------------------------------------------------------
 
 TJigsawSpriteCreator::TJigsawSpriteCreator(Bitmap32 Picture) { FCollection.Picture = std::move(Picture); }
@@ -255,7 +310,10 @@ void TJigsawSpriteCreator::Execute() {
   std::optional<TArenaScope> arena(std::in_place);
   if (FCollection.Picture.Empty()) throw EVnError("Bitmap not specified");
   FCollection.SetDifficulty(Difficulty);
-  FCollection.FitPicture();
+  FCollection.TargetPieces = FRestoring ? 0 : TargetPieces;
+  bool big = !FRestoring && TargetPieces > 0;
+  if (FRestoring) big = FitSavedGrid(FCollection, FSaved, FSavedColumns, FSavedRows);
+  else FCollection.FitPicture();
   const int C = FCollection.Columns();
   const int R = FCollection.Rows();
   const std::size_t total = static_cast<std::size_t>(C) * static_cast<std::size_t>(R);
@@ -273,9 +331,15 @@ void TJigsawSpriteCreator::Execute() {
         throw ETemplateLibraryError("The saved pieces do not match the grid");
       sides[i] = {s.LeftSide, s.TopSide, s.RightSide, s.BottomSide, s.HomeX, s.HomeY};
     }
-    FCollection.RestorePieces(sides);
+    FCollection.RestorePieces(sides, !big);
   } else {
-    FCollection.BuildPieces();
+    FCollection.BuildPieces(!big);
+  }
+  if (big) {
+    // Thousands of pieces: the arena's pages are faulted in beside the cutting (core/Arena.h).
+    Arena::Reserve(EstimatePieceBytes(FCollection, true));
+    for (std::size_t i = 0; i < FCollection.PieceItems.size(); ++i)
+      FCollection.RenderItem(i, FCollection.PieceItems[i].Image);
   }
 
   TSpriteOptions options;

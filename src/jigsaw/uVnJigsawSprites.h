@@ -80,6 +80,20 @@ std::unique_ptr<TPiece> MakeGamePiece(const TVnJigsawPieceCollection& Collection
 
 std::vector<TJigsawArrayData> PiecesToRecords(const TPieces& Pieces, int Columns, int Rows);
 
+// About the bytes the sprites and shadows of the collection's items take as a game makes them (the
+// shown turn only), and their images too with Images.
+std::size_t EstimatePieceBytes(const TVnJigsawPieceCollection& Collection, bool Images);
+
+// Fits the collection's picture for Columns x Rows saved records: the band's fit (Difficulty) when
+// the records are its grid, as a saved game always was; otherwise the grid the records themselves
+// describe, as a big game saves it (its cells from the homes and sides of the first pieces, its
+// picture cut as a big fit cuts it). A file of an older version without its grid size (0 x 0)
+// plays in the band, and so do records that describe no grid of this picture (the caller rejects
+// them as before). Returns whether the records' own grid was taken; raises ETemplateLibraryError
+// only when the band fits no grid either.
+bool FitSavedGrid(TVnJigsawPieceCollection& Collection, const std::vector<TJigsawArrayData>& Records,
+                  int Columns, int Rows);
+
 // --- the standalone creator --------------------------------------------------------------------
 
 class TJigsawSpriteCreator {
@@ -100,6 +114,8 @@ public:
 
   // Band 0-5; a saved game supplies its own.
   int Difficulty = 0;
+  // About this many pieces at the picture's own size instead of the band (a big game); 0 none.
+  int TargetPieces = 0;
   bool NoRotation = false;
   TProgress OnProgress;
 

@@ -523,5 +523,45 @@ TEST(BestTopTenNames, CharactersTheTableCannotKeepAreLeftOutAndSaid) {
   EXPECT_EQ(dropped, QString::fromUtf8("\u0101"));
 }
 
+TEST(Difficulty, BigChoicesFollowTheBandsAndLeaveTheRangeAlone) {
+  TfrmDifficulty d;
+  d.SetRange(25, 50);
+  d.SetBigChoices({0, 2}, 0);  // about 1,000 and about 5,000
+  ASSERT_EQ(d.ComboBox1->count(), 8);
+  EXPECT_EQ(d.ComboBox1->itemText(6), "About 1,000 pieces");
+  EXPECT_EQ(d.ComboBox1->itemText(7), "About 5,000 pieces");
+  EXPECT_EQ(d.ComboBox1->currentIndex(), 1);
+  EXPECT_EQ(d.BigPieces, 0);
+
+  EXPECT_EQ(RunShown(d, [](TfrmDifficulty& dlg) {
+              dlg.ComboBox1->setCurrentIndex(7);
+              dlg.btnOk->click();
+            }),
+            QDialog::Accepted);
+  EXPECT_EQ(d.BigPieces, 5000);
+  EXPECT_EQ(std::make_pair(d.NumPiecesMin, d.NumPiecesMax), std::make_pair(25, 50));
+
+  // The kept choice shows selected; a band picked afterwards is a band again.
+  TfrmDifficulty again;
+  again.SetRange(25, 50);
+  again.SetBigChoices({0, 2}, 5000);
+  EXPECT_EQ(again.ComboBox1->currentIndex(), 7);
+  EXPECT_EQ(again.BigPieces, 5000);
+  RunShown(again, [](TfrmDifficulty& dlg) {
+    dlg.ComboBox1->setCurrentIndex(3);
+    dlg.btnOk->click();
+  });
+  EXPECT_EQ(again.BigPieces, 0);
+  EXPECT_EQ(std::make_pair(again.NumPiecesMin, again.NumPiecesMax), std::make_pair(101, 150));
+
+  // A kept choice the picture no longer allows is not shown; nothing allowed, nothing added.
+  TfrmDifficulty none;
+  none.SetRange(25, 50);
+  none.SetBigChoices({}, 5000);
+  EXPECT_EQ(none.ComboBox1->count(), 6);
+  EXPECT_EQ(none.ComboBox1->currentIndex(), 1);
+  EXPECT_EQ(none.BigPieces, 0);
+}
+
 }  // namespace
 }  // namespace tessellon::app

@@ -1,8 +1,10 @@
-// pieces: cuts a picture into the pieces of one band as the game sets them up (fit, build, four
-// packed quarter turns, shadows) and writes them out as pictures for inspection:
+// pieces: cuts a picture into the pieces of one band, or into about N pieces as a big game does, as
+// the game sets them up (fit, build, the packed sprite of the shown turn, shadows) and writes them out
+// as pictures for inspection (only the summary with --summary-only):
 //   DIR/assembled.png    every piece (rotation 0) at its home, over a transparent fitted-size canvas
 //   DIR/piece_R_C.png    each piece's rotation-0 sprite, unpacked
-//   DIR/summary.json     columns, rows, pieces, packed_bytes, shadow_bytes, milliseconds
+//   DIR/summary.json     columns, rows, pieces, packed_bytes, shadow_bytes, milliseconds (of the
+//                        build alone, in this fresh process: what a player meets)
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -36,17 +38,20 @@ void WritePng(const Bitmap32& Image, const std::filesystem::path& Path) {
 int RunPieces(const std::vector<std::string>& Args) {
   std::string library, pictureFile, output;
   int band = -1;
+  int target = 0;
   int edgeShade = 0;
   bool outline = false;
+  bool summaryOnly = false;
   bool seeded = false;
   std::uint32_t seed = 0;
   for (std::size_t i = 0; i < Args.size(); ++i) {
     const std::string& a = Args[i];
-    if (a == "--outline") {
-      outline = true;
+    if (a == "--outline" || a == "--summary-only") {
+      (a == "--outline" ? outline : summaryOnly) = true;
       continue;
     }
-    if (a != "--library" && a != "--picture" && a != "--band" && a != "--seed" && a != "--edge-shade" && a != "-o")
+    if (a != "--library" && a != "--picture" && a != "--band" && a != "--pieces" && a != "--seed" &&
+        a != "--edge-shade" && a != "-o")
       throw UsageError{"unknown argument " + a};
     if (i + 1 >= Args.size()) throw UsageError{a + " needs a value"};
     const std::string& v = Args[++i];
@@ -54,14 +59,15 @@ int RunPieces(const std::vector<std::string>& Args) {
     else if (a == "--picture") pictureFile = v;
     else if (a == "-o") output = v;
     else if (a == "--band") band = ParseNumber(v, 0, kDifficultyCount - 1, "band");
+    else if (a == "--pieces") target = ParseNumber(v, 1, kMaxToolPieces, "piece count");
     else if (a == "--edge-shade") edgeShade = ParseNumber(v, 0, 10, "edge shade");
     else {
       seed = ParseNumber<std::uint32_t>(v, 0, 0xFFFFFFFFu, "seed");
       seeded = true;
     }
   }
-  if (library.empty() || pictureFile.empty() || output.empty() || band < 0)
-    throw UsageError{"--library, --picture, --band and -o are needed"};
+  if (library.empty() || pictureFile.empty() || output.empty() || (band < 0) == (target == 0))
+    throw UsageError{"--library, --picture, --band and -o are needed (or --pieces instead of --band)"};
 
   TMemoryStream file;
   file.LoadFromFile(pictureFile);
@@ -76,7 +82,8 @@ int RunPieces(const std::vector<std::string>& Args) {
   collection.EdgeShade = static_cast<std::uint8_t>(edgeShade);
   collection.OutlineMode = outline;
   collection.OutlineColor = 0;
-  creator.Difficulty = band;
+  creator.Difficulty = band < 0 ? 0 : band;
+  creator.TargetPieces = target;
   creator.NoRotation = false;
   creator.BlendOntoCleared = true;
   creator.ShadowEdgeShade = edgeShade;
@@ -86,7 +93,7 @@ int RunPieces(const std::vector<std::string>& Args) {
 
   const std::filesystem::path dir(output);
   std::filesystem::create_directories(dir);
-  Bitmap32 assembled(collection.GridWidth(), collection.GridHeight());
+  Bitmap32 assembled(summaryOnly ? 0 : collection.GridWidth(), summaryOnly ? 0 : collection.GridHeight());
   std::int64_t packed = 0, shadows = 0;
   int pieces = 0;
   for (const auto& row : creator.Pieces()) {
@@ -96,13 +103,14 @@ int RunPieces(const std::vector<std::string>& Args) {
         packed += piece->SpriteSizes(k);
         shadows += static_cast<std::int64_t>(piece->Shadows[k].size()) * 4;
       }
+      if (summaryOnly) continue;
       Bitmap32 sprite = UnpackSprite(*piece, 0);
       WritePng(sprite, dir / ("piece_" + std::to_string(piece->Row) + "_" + std::to_string(piece->Column) + ".png"));
       sprite.DrawMode = TDrawMode::dmBlend;
       assembled.Draw(piece->HomeX, piece->HomeY, sprite);
     }
   }
-  WritePng(assembled, dir / "assembled.png");
+  if (!summaryOnly) WritePng(assembled, dir / "assembled.png");
 
   std::ostringstream text;
   {
@@ -123,7 +131,10 @@ int RunPieces(const std::vector<std::string>& Args) {
 }
 
 const RegisterCommand kPieces{
-    {"pieces", "--library FILE --picture PICTURE --band N [--seed S] [--edge-shade E] [--outline] -o DIR", RunPieces}};
+    {"pieces",
+     "--library FILE --picture PICTURE (--band N | --pieces N) [--seed S] [--edge-shade E] [--outline] "
+     "[--summary-only] -o DIR",
+     RunPieces}};
 
 }  // namespace
 }  // namespace tessellon::tool

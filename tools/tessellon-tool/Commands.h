@@ -19,6 +19,10 @@ struct RegisterCommand {
   explicit RegisterCommand(Command C) { Commands().push_back(std::move(C)); }
 };
 
+// The largest --pieces the fit and pieces commands take: a grid the game's 16-bit columns and rows
+// still hold many times over.
+inline constexpr int kMaxToolPieces = 65535;
+
 // Raised for bad command-line use; main prints the usage with it.
 struct UsageError {
   std::string Message;

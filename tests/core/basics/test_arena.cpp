@@ -39,5 +39,28 @@ TEST(Arena, ScopesDecideWhereBuffersLiveAndEachGoesBackWhereItCameFrom) {
   EXPECT_EQ(again, std::vector<std::uint8_t>(100, 2));
 }
 
+TEST(Arena, RoomMadeUpFrontIsUsedAndKeptLikeAnyBlock) {
+  Arena::ReleaseIdle();
+  const std::size_t before = Arena::BlockCount();
+  const std::size_t added = Arena::Reserve(std::size_t(20) << 20);
+  // Whole blocks, enough for the bytes asked for (none on a system that cannot fault ahead).
+  if (added == 0) GTEST_SKIP() << "no faulting in ahead here";
+  EXPECT_GE(added, std::size_t(20) << 20);
+  const std::size_t blocks = Arena::BlockCount();
+  EXPECT_GT(blocks, before);
+  // The arena has the room now: asking again adds nothing.
+  EXPECT_EQ(Arena::Reserve(std::size_t(8) << 20), 0u);
+  {
+    TArenaScope scope;
+    std::vector<TArenaBytes> buffers;
+    for (int i = 0; i < 200; ++i) buffers.emplace_back(64 << 10, static_cast<std::uint8_t>(i));
+    // The buffers went to the blocks made up front, with their bytes as written.
+    EXPECT_EQ(Arena::BlockCount(), blocks);
+    for (int i = 0; i < 200; i += 37) EXPECT_EQ(buffers[i][(64 << 10) - 1], static_cast<std::uint8_t>(i));
+  }
+  Arena::ReleaseIdle();
+  EXPECT_EQ(Arena::BlockCount(), before);
+}
+
 }  // namespace
 }  // namespace tessellon

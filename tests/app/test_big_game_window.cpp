@@ -1,0 +1,94 @@
+// Big games in the main window: the difficulty dialog's big choices, kept in our settings and never
+// in the project, and a build cancelled from the progress window bringing the game before it back.
+#include <QComboBox>
+#include <QTimer>
+
+#include "MainTestSupport.h"
+#include "jigsaw/uVnBigGames.h"
+#include "jigsaw/uVnDifficulty.h"
+#include "jigsaw/uVnJigsawBoard.h"
+#include "jigsaw/uVnJigsawSprites.h"
+#include "services/uVnConfig.h"
+
+namespace tessellon::app::test {
+namespace {
+
+class MainBigGameTest : public MainWindowTest {
+protected:
+  // One picture large enough for about 1,000 pieces of the smallest cells (38 x 38), and no more.
+  std::unique_ptr<TJigsawProject2> MakeBigProject() {
+    auto project = MakeProject(0);
+    TBMPData& picture = project->AddPicture(0);
+    picture.Name = "Big";
+    SaveJpeg(TestPicture(90, 1240, 1180), picture.Data, 90);
+    return project;
+  }
+  // Picks dialog item Item of the next difficulty dialog; the count of its items goes to Items.
+  void ChooseNext(int Item, int* Items = nullptr) {
+    Script("TfrmDifficulty", [Item, Items](QDialog& d) {
+      auto& dialog = static_cast<TfrmDifficulty&>(d);
+      if (Items) *Items = dialog.ComboBox1->count();
+      dialog.ComboBox1->setCurrentIndex(Item);
+      return int(QDialog::Accepted);
+    });
+  }
+  std::vector<TJigsawArrayData> Records(TfrmMain& W) {
+    const TVnJigsawBoard* board = W.Application()->Board();
+    return board ? PiecesToRecords(board->Pieces, board->Columns, board->Rows) : std::vector<TJigsawArrayData>{};
+  }
+};
+
+TEST_F(MainBigGameTest, ABigChoiceIsThePlayersAndACancelledBuildBringsTheGameBack) {
+  auto project = MakeBigProject();
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_NE(w.Application()->Board(), nullptr);
+  ASSERT_FALSE(w.Application()->BigGame());
+  const std::vector<TJigsawArrayData> bandGame = Records(w);
+  ASSERT_FALSE(bandGame.empty());
+
+  // About 1,000 pieces, cancelled while the pieces are made: the band's game is back as it was,
+  // and the choice is not kept.
+  int items = 0;
+  ChooseNext(kDifficultyCount, &items);
+  // The player's Cancel, pressed once the build is under way (the progress window lets the event
+  // loop run between its steps).
+  QTimer cancel;
+  cancel.setInterval(0);
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (!w.Application()->ProgressCancellable()) return;
+    w.Application()->CancelProgress();
+    cancel.stop();
+  });
+  cancel.start();
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  EXPECT_FALSE(cancel.isActive());
+  EXPECT_EQ(items, kDifficultyCount + 1);
+  ASSERT_NE(w.Application()->Board(), nullptr);
+  EXPECT_FALSE(w.Application()->BigGame());
+  EXPECT_EQ(Records(w), bandGame);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
+  EXPECT_EQ(ReadBigChoice(AppConfig(), w.ProjectHash(), w.PictureID()), 0);
+
+  // The same, built: a big game, the choice kept in the settings, the project's range untouched.
+  ChooseNext(kDifficultyCount);
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  EXPECT_FALSE(w.BuildCancelled());
+  ASSERT_NE(w.Application()->Board(), nullptr);
+  EXPECT_TRUE(w.Application()->BigGame());
+  const int pieces = w.Application()->Board()->Columns * w.Application()->Board()->Rows;
+  EXPECT_LE(std::abs(pieces - 1000), 100);
+  EXPECT_EQ(ReadBigChoice(AppConfig(), w.ProjectHash(), w.PictureID()), 1000);
+  EXPECT_EQ(w.Project()->PiecesMin, 0);
+  EXPECT_EQ(w.Project()->PiecesMax, 24);
+
+  // A new game of the picture is big again; a band chosen afterwards ends the big choice.
+  EXPECT_EQ(w.BigChoiceOf(w.PictureIndex()), 1000);
+  ChooseNext(1);
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  EXPECT_FALSE(w.Application()->BigGame());
+  EXPECT_EQ(ReadBigChoice(AppConfig(), w.ProjectHash(), w.PictureID()), 0);
+  EXPECT_EQ(w.Project()->PiecesMax, 50);
+}
+
+}  // namespace
+}  // namespace tessellon::app::test
