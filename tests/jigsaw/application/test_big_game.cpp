@@ -104,6 +104,11 @@ TEST_F(BigGame, IsCutAtThePicturesOwnSizeAndScatteredOverALargerTable) {
   EXPECT_GT(beyondBoard, n / 4);
   ASSERT_NE(FApp->Board(), nullptr);
   EXPECT_EQ(FApp->Board()->Columns * FApp->Board()->Rows, n);
+  // The board plays on that table and starts showing all of it.
+  EXPECT_EQ(FApp->Board()->TableWidth(), table.X);
+  EXPECT_EQ(FApp->Board()->TableHeight(), table.Y);
+  EXPECT_LE(FApp->Board()->View().Scale * table.X, 800.0 + 1e-9);
+  EXPECT_LE(FApp->Board()->View().Scale * table.Y, 600.0 + 1e-9);
   // A game of the bands next keeps to the board, as always.
   FApp->CloseGame();
   FApp->Picture = MakePicture(kW, kH);
@@ -113,6 +118,7 @@ TEST_F(BigGame, IsCutAtThePicturesOwnSizeAndScatteredOverALargerTable) {
   EXPECT_EQ(FApp->TableSize().X, 800);
   EXPECT_EQ(FApp->TableSize().Y, 600);
   EXPECT_LE(pc.GridWidth(), pc.MaxWidth);
+  EXPECT_TRUE(FApp->Board()->View().IsIdentity());
 }
 
 TEST_F(BigGame, SavedToJswBytesAndRestoredGivesTheSamePieces) {
