@@ -26,6 +26,14 @@ std::int64_t NowMs() {
       .count();
 }
 
+std::unique_ptr<TVnCustomConfig> CopySettings(TVnCustomConfig& Source) {
+  auto copy = std::make_unique<TVnConfig>();
+  copy->SetStore(Source.Store());
+  copy->SetAppName(Source.AppName());
+  for (int i = 0; i < Source.ItemCount(); ++i) *copy->AddItem() = Source.Items(i);
+  return copy;
+}
+
 }  // namespace
 
 void TfrmMain::HashProject(const TMemoryStream& Bytes) {
@@ -51,6 +59,9 @@ void TfrmMain::AutosaveNow() {
     FAutosaveWriter->Write(FAutosavePath, SavedGameBytes(file));
     // The view goes to our settings: the saved game keeps its format.
     AppConfig().WriteString(AutosaveViewKey(FProjectHash), FApplication->Board()->View().ToText());
+    // The settings reach the disk with the autosave, not only at a normal exit: a copy, saved by the
+    // writer after the game (writing the file costs a sync, the copy microseconds).
+    FAutosaveWriter->SaveSettings(CopySettings(AppConfig()));
   } catch (const std::exception& e) {
     std::cerr << "tessellon: the game could not be saved in the background: " << e.what() << "\n";
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +162,12 @@ void TAutosaveWriter::Queue(TJob Job) {
     std::lock_guard<std::mutex> lock(FLock);
     // Only the newest state matters; an older write not yet started is dropped, unless a removal of
     // the same file comes after it (the order of the two must hold).
-    if (!Job.Remove && !FJobs.empty() && !FJobs.back().Remove && FJobs.back().File == Job.File)
+    if (Job.Settings) {
+      auto queued = std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& J) { return J.Settings != nullptr; });
+      if (queued != FJobs.end()) FJobs.erase(queued);
+      FJobs.push_back(std::move(Job));
+    } else if (!Job.Remove && !FJobs.empty() && !FJobs.back().Remove && !FJobs.back().Settings &&
+               FJobs.back().File == Job.File)
       FJobs.back().Bytes = std::move(Job.Bytes);
     else
       FJobs.push_back(std::move(Job));
@@ -171,10 +177,14 @@ void TAutosaveWriter::Queue(TJob Job) {
 }
 
 void TAutosaveWriter::Write(const std::string& File, std::vector<std::uint8_t> Bytes) {
-  Queue({File, false, std::move(Bytes)});
+  Queue({File, false, std::move(Bytes), {}});
 }
 
-void TAutosaveWriter::Remove(const std::string& File) { Queue({File, true, {}}); }
+void TAutosaveWriter::Remove(const std::string& File) { Queue({File, true, {}, {}}); }
+
+void TAutosaveWriter::SaveSettings(std::unique_ptr<TVnCustomConfig> Settings) {
+  if (Settings) Queue({{}, false, {}, std::move(Settings)});
+}
 
 void TAutosaveWriter::Wait() {
   std::unique_lock<std::mutex> lock(FLock);
@@ -196,7 +206,10 @@ void TAutosaveWriter::Run() {
     FBusy = true;
     lock.unlock();
     std::string error;
-    if (job.Remove) {
+    if (job.Settings) {
+      // The settings' own save: atomic, and silent on errors as at the end of the program.
+      job.Settings->Save();
+    } else if (job.Remove) {
       std::error_code ec;
       std::filesystem::remove(job.File, ec);
       if (ec) error = "the autosave " + job.File + " could not be removed: " + ec.message();

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/TJigsawFile.h"
+#include "services/uVnConfig.h"
 
 namespace tessellon {
 
@@ -110,6 +112,10 @@ public:
 
   void Write(const std::string& File, std::vector<std::uint8_t> Bytes);
   void Remove(const std::string& File);
+  // Saves Settings (a copy of the program's settings taken by the caller) through its own Save,
+  // after what is queued before it; a newer copy not yet started replaces it, so the settings file
+  // is written at most once per call.
+  void SaveSettings(std::unique_ptr<TVnCustomConfig> Settings);
   // Returns once everything asked before is done.
   void Wait();
   // Writes and removals done so far (successful or not).
@@ -122,6 +128,7 @@ private:
     std::string File;
     bool Remove = false;
     std::vector<std::uint8_t> Bytes;
+    std::unique_ptr<TVnCustomConfig> Settings;  // a settings save, when set
   };
   void Queue(TJob Job);
   void Run();

@@ -217,6 +217,8 @@ void TVnCustomJigsawApplication::FreePieces() { FPieces.clear(); }
 
 void TVnCustomJigsawApplication::ArrangeLayers() {
   // Index 0 of a control is its topmost child: each one sent to the back goes below the others.
+  // What lies under the board may have changed.
+  if (FBoard) FBoard->ForgetUnder();
   if (FBoard) FBoard->SendToBack();
   if (FGuideImage) FGuideImage->SendToBack();
   if (FBackground) FBackground->SendToBack();
@@ -694,6 +696,7 @@ bool TVnCustomJigsawApplication::ToggleGuide() {
   EnsureGuide();
   if (!FGuideImage) return false;
   FGuideImage->SetVisible(!FGuideImage->Visible());
+  if (FBoard) FBoard->ForgetUnder();
   return FGuideImage->Visible();
 }
 
@@ -710,6 +713,7 @@ void TVnCustomJigsawApplication::SetEdgesOnly(bool On) {
       TPiece& p = *row[static_cast<std::size_t>(c)];
       if (!p.Joined) p.Visible = On ? 0 : 1;
     }
+  FBoard->ForgetUnder();
   FWorkspace->Refresh();
 }
 

@@ -58,6 +58,7 @@ void TVnCustomJigsawBoard::Init() {
 // --- Pieces -------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int NewRows) {
+  FUnderValid = false;
   FreePieces();
   Columns = NewColumns;
   Rows = NewRows;
@@ -85,6 +86,8 @@ void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int 
 }
 
 void TVnCustomJigsawBoard::FreePieces() {
+  FUnderValid = false;
+  FUnder = Bitmap32();
   Pieces.clear();
   ZOrder.clear();
   FMips.clear();
@@ -107,6 +110,7 @@ int TVnCustomJigsawBoard::CountWhere(std::uint8_t TPiece::* Flag) const {
 }
 
 void TVnCustomJigsawBoard::ClearFlags() {
+  FUnderValid = false;
   for (auto& row : Pieces)
     for (auto& p : row) {
       p->Marked = 0;
@@ -177,6 +181,7 @@ bool TVnCustomJigsawBoard::TrySnapImpl(TPiece& P, int& SnapX, int& SnapY, bool* 
 // --- Z-order and groups ---------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::BringToFront(int Column, int Row) {
+  FUnderValid = false;
   const TZPos key{static_cast<std::uint16_t>(Column), static_cast<std::uint16_t>(Row)};
   auto it = std::find(ZOrder.begin(), ZOrder.end(), key);
   if (it == ZOrder.end()) return;
@@ -299,6 +304,7 @@ void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) 
 // --- Painting -------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::Resized() {
+  FUnderValid = false;
   TVnGUIControl::Resized();
   FView.Clamp(TableWidth(), TableHeight(), Width(), Height());
   Repaint();
@@ -313,11 +319,30 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
   engine.BeginUpdate();
   try {
     const int n = static_cast<int>(ZOrder.size());
-    for (int i = n - 1; i >= 0; --i) {
-      TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
-      if (p && p->Visible && !p->Moving && !p->Rotating && !p->Marked && !p->Flying)
-        DrawSprite(*buffer, Origin, *p, 255);
+    // Zoom 1 unpanned keeps its old path: its pieces are few and drawn unscaled.
+    const bool under = !FView.IsIdentity() && UnderUsable();
+    const std::size_t bytes = static_cast<std::size_t>(buffer->Width()) * buffer->Height() * sizeof(TColor32);
+    if (under && FUnderValid && FUnderBuffer == buffer && FUnderView == FView && FUnderOrigin == Origin &&
+        FUnder.Width() == buffer->Width() && FUnder.Height() == buffer->Height()) {
+      // Pieces may lie beyond the board's own rectangle, so the whole buffer is what lies below.
+      if (bytes) std::memcpy(buffer->Bits(), FUnder.Bits(), bytes);
+    } else {
+      for (int i = n - 1; i >= 0; --i) {
+        TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
+        if (p && p->Visible && !p->Moving && !p->Rotating && !p->Marked && !p->Flying)
+          DrawSprite(*buffer, Origin, *p, 255);
+      }
+      if (under) {
+        FUnder.SetSize(buffer->Width(), buffer->Height());
+        if (bytes) std::memcpy(FUnder.Bits(), buffer->Bits(), bytes);
+        FUnderValid = true;
+        FUnderBuffer = buffer;
+        FUnderView = FView;
+        FUnderOrigin = Origin;
+      }
     }
+    // With the image below in use every marked piece is lifted, so this pass draws them in the
+    // same order as without it.
     for (int i = n - 1; i >= 0; --i) {
       TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);
       if (p && p->Visible && p->Marked && !p->Rotating && !p->Flying)
@@ -355,9 +380,22 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
   engine.EndUpdate();
 }
 
+bool TVnCustomJigsawBoard::UnderUsable() const {
+  bool lifted = false;
+  for (const auto& row : Pieces)
+    for (const auto& p : row) {
+      if (!p) continue;
+      if (p->Rotating || p->Flying || (p->Marked && !p->Moving)) return false;
+      if (p->Moving && p->Visible) lifted = true;
+    }
+  return lifted;
+}
+
 // --- Events -----------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) {
+  // Only a drag step leaves the resting pieces as they were.
+  if (Kind != vnmouse::kMove) FUnderValid = false;
   FScreenMouse = P;
   FViewMoved = false;
   if (PanAction(P, Kind, Button, Shift)) return;
@@ -411,6 +449,7 @@ TRect TVnCustomJigsawBoard::MovingBounds() const {
 }
 
 void TVnCustomJigsawBoard::KeyAction(std::uint16_t Key, std::uint8_t Kind, std::uint8_t Shift) {
+  FUnderValid = false;
   if (Key == vkSpace && Kind != vnkey::kChar) FSpaceHeld = Kind == vnkey::kKeyDown;
   if (Kind != vnkey::kKeyDown) return;
   if (ViewKey(Key, Shift)) return;
@@ -550,6 +589,7 @@ void TVnCustomJigsawBoard::KeyDown(std::uint16_t Key, TShiftState Shift, bool& H
 // --- Dropping -------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::Drop() {
+  FUnderValid = false;
   if (CountWhere(&TPiece::Moving) == 0) {
     if (SelectionRect.Left != -1) {
       ClearFlags();
@@ -699,6 +739,7 @@ bool TVnCustomJigsawBoard::CheckCompletion() {
 // --- Layer ------------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::InitLayer() {
+  FUnderValid = false;
   TVnAppControlLayerItem::InitLayer();
   ZOrder.clear();
   for (int c = 0; c < Columns; ++c)
@@ -707,6 +748,7 @@ void TVnCustomJigsawBoard::InitLayer() {
 }
 
 void TVnCustomJigsawBoard::ResetLayer() {
+  FUnderValid = false;
   TVnAppControlLayerItem::ResetLayer();
   if (FAnimTimer) FAnimTimer->SetEnabled(false);
   Won = false;
@@ -715,11 +757,13 @@ void TVnCustomJigsawBoard::ResetLayer() {
 }
 
 void TVnCustomJigsawBoard::PauseLayer() {
+  FUnderValid = false;
   TVnAppControlLayerItem::PauseLayer();
   Repaint();
 }
 
 void TVnCustomJigsawBoard::ResumeLayer() {
+  FUnderValid = false;
   TVnAppControlLayerItem::ResumeLayer();
   Repaint();
 }

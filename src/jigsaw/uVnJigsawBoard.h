@@ -83,6 +83,9 @@ public:
   double MagnetReach() const { return Magnet / FView.Scale; }
   // The view changed (the player zoomed or panned).
   TNotifyEvent OnViewChanged;
+  // What lies under the lifted pieces changed in a way the board cannot see (a control below it,
+  // pieces shown or hidden from outside): the next drag step paints everything again.
+  void ForgetUnder() { FUnderValid = false; }
 
   // Copies of the given pieces (sprites and shadows included); Column and Row from the array.
   void SetPieces(const TPieces& Source, int NewColumns, int NewRows);
@@ -213,6 +216,18 @@ private:
   // such a step shows only that part again.
   TPoint FPaintOrigin;
   TRect FMoveDamage;
+  // While pieces are lifted at a zoom other than 1 unpanned: the buffer as it was once everything
+  // below them was drawn (controls under the board, the resting pieces), so that a drag step
+  // copies it instead of drawing thousands of pieces again. Kept for the view, place and buffer
+  // it was made for; everything that changes the resting pieces forgets it.
+  Bitmap32 FUnder;
+  bool FUnderValid = false;
+  TBoardView FUnderView;
+  TPoint FUnderOrigin;
+  const Bitmap32* FUnderBuffer = nullptr;
+  // Pieces are lifted and nothing else moves: every marked piece is lifted too, so the resting
+  // pieces are all drawn before any lifted one.
+  bool UnderUsable() const;
   // The pieces being dragged with their shadows, in board coordinates.
   TRect MovingBounds() const;
   Bitmap32 FTurnImage;

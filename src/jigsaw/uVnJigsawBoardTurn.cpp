@@ -11,6 +11,7 @@ namespace tessellon {
 // --- Turning ----------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::StartTurn(TPiece& P, int X, int Y) {
+  FUnderValid = false;
   WalkGroup(
       P, [](const TPiece& p) { return p.Rotating != 0; },
       [X, Y](TPiece& p) {
@@ -26,6 +27,7 @@ void TVnCustomJigsawBoard::StartTurn(TPiece& P, int X, int Y) {
 }
 
 void TVnCustomJigsawBoard::TurnTick(bool Direct) {
+  FUnderValid = false;
   for (auto& row : Pieces)
     for (auto& p : row) {
       if (!p->Rotating) continue;
@@ -38,6 +40,7 @@ void TVnCustomJigsawBoard::TurnTick(bool Direct) {
 }
 
 void TVnCustomJigsawBoard::EndTurn(TPiece& P) {
+  FUnderValid = false;
   // A joined piece also ends the turns of the neighbours turning with it.
   Walk(
       P, [](const TPiece& p) { return p.Rotating == 0; },
@@ -56,6 +59,7 @@ void TVnCustomJigsawBoard::EndTurn(TPiece& P) {
 // --- Solving ----------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::SolveOnePiece() {
+  FUnderValid = false;
   if (LayerState() != kLayerRunning || Won || CountWhere(&TPiece::Rotating) > 0 ||
       CountWhere(&TPiece::Flying) > 0 || Rows <= 0 || Columns <= 0)
     return;
@@ -99,6 +103,7 @@ void TVnCustomJigsawBoard::SolveOnePiece() {
 }
 
 void TVnCustomJigsawBoard::AutoSolve(int Ask) {
+  FUnderValid = false;
   if (Ask != 0 && Ask != 1) return;
   if (LayerState() != kLayerRunning || Won || CountWhere(&TPiece::Rotating) > 0 || CountWhere(&TPiece::Flying) > 0)
     return;
@@ -124,6 +129,7 @@ std::int32_t StepTowards(std::int32_t From, std::int32_t To, int Step) {
 }  // namespace
 
 void TVnCustomJigsawBoard::SolveTick() {
+  FUnderValid = false;
   if (CountWhere(&TPiece::Flying) == 0) return;
   bool landed = false;
   for (auto& row : Pieces)

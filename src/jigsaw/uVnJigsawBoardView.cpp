@@ -12,12 +12,14 @@ namespace tessellon {
 // --- The view ---------------------------------------------------------------------------------
 
 void TVnCustomJigsawBoard::SetTableSize(int W, int H) {
+  FUnderValid = false;
   FTableW = std::max(W, 0);
   FTableH = std::max(H, 0);
   FView.Clamp(TableWidth(), TableHeight(), Width(), Height());
 }
 
 void TVnCustomJigsawBoard::ViewChanged() {
+  FUnderValid = false;
   if (OnViewChanged) OnViewChanged(this);
 }
 

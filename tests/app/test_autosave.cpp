@@ -429,3 +429,36 @@ TEST_F(AutosaveTest, ASignalKeepsTheGameAndEndsTheProgram) {
 
 }  // namespace
 }  // namespace tessellon::app::test
+
+namespace tessellon::app::test {
+namespace {
+
+// The view is in the settings file on the disk once the autosave is, with the window still open
+// (a kill now would keep it), and a later autosave replaces it there.
+TEST_F(AutosaveTest, TheViewReachesTheDiskWithTheAutosave) {
+  TfrmMain& w = Open(SaveProject(*TurningProject()));
+  ShowWindow();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const std::string settings = TVnCustomConfig::RegistryFileName(AppConfig().AppName());
+  ASSERT_FALSE(settings.empty());
+  auto onDisk = [&] {
+    TVnConfig read;
+    read.LoadFromRegistry(AppConfig().AppName());
+    return read.ReadString(AutosaveViewKey(w.ProjectHash()), "");
+  };
+  for (const TBoardView& want : {TBoardView{2, -100, -50}, TBoardView{1.25, -30, -20}}) {
+    Board().SetView(want);
+    const std::string text = Board().View().ToText();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    LoseFocus();
+    ASSERT_FALSE(HasFatalFailure());
+    w.FlushAutosave();
+    ASSERT_TRUE(std::filesystem::exists(w.AutosaveFile()));
+    EXPECT_EQ(onDisk(), text);
+  }
+}
+
+}  // namespace
+}  // namespace tessellon::app::test

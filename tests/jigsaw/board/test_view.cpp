@@ -263,3 +263,54 @@ TEST_F(BoardViewTest, PlainViewPaintsPixelForPixelAndZoomedOutIsSmooth) {
   EXPECT_NE(c, kBackground);
   EXPECT_EQ(c >> 24, 0xFFu);
 }
+
+// A drag step away from the plain view copies what lies under the lifted pieces instead of drawing
+// every resting piece again: the frame must be the one a full repaint gives, for a single piece
+// and for marked pieces lifted together, zoomed out and at zoom 1 panned.
+TEST_F(BoardViewTest, DragStepsFromTheImageBelowMatchAFullRepaint) {
+  constexpr TColor32 kBackground = 0xFF304050u;
+  struct TCase {
+    TBoardView View;
+    bool Group;
+  };
+  for (const TCase& c : {TCase{{0.4, 0, 0}, false}, TCase{{0.4, 0, 0}, true}, TCase{{1, -150, -100}, false},
+                         TCase{{1, -150, -100}, true}, TCase{{1.6, -300, -200}, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.View.ToText() << (c.Group ? " group" : ""));
+    SetUp();
+    Board->SetTableSize(2 * kBoardW, 2 * kBoardH);
+    Board->SetView(c.View);
+    // A resting piece partly under the lifted one, so the image below holds overlaps too.
+    Over(P(2, 2), P(1, 1), 9, 7);
+    Over(P(0, 2), P(2, 2), 11, 5);
+    if (c.Group) {
+      Mouse(vnmouse::kDown, Screen(Middle(P(0, 0))), vnmouse::kButtonLeft, vnmouse::kCtrl);
+      Mouse(vnmouse::kUp, Screen(Middle(P(0, 0))), vnmouse::kButtonLeft, vnmouse::kCtrl);
+      Mouse(vnmouse::kDown, Screen(Middle(P(1, 1))), vnmouse::kButtonLeft, vnmouse::kCtrl);
+      Mouse(vnmouse::kUp, Screen(Middle(P(1, 1))), vnmouse::kButtonLeft, vnmouse::kCtrl);
+      ASSERT_EQ(Board->CountWhere(&TPiece::Marked), 2);
+    }
+    TPoint at = Screen(Middle(P(1, 1)));
+    Scope.Buffer().Clear(kBackground);
+    Mouse(vnmouse::kDown, at);
+    ASSERT_GT(Board->CountWhere(&TPiece::Moving), 0);
+    Bitmap32 cached, full;
+    for (int step = 0; step < 6; ++step) {
+      at = {at.X + 13 - 3 * step, at.Y + 7 + 2 * step};
+      Scope.Buffer().Clear(kBackground);
+      Mouse(vnmouse::kMove, at);
+      cached = Scope.Buffer();
+      Board->ForgetUnder();
+      Scope.Buffer().Clear(kBackground);
+      Board->Paint({0, 0});
+      full = Scope.Buffer();
+      ASSERT_TRUE(cached == full) << "step " << step;
+    }
+    // The steps were drawn from the image: what lay below is copied, not drawn again.
+    at.X += 5;
+    Scope.Buffer().Clear(0);
+    Mouse(vnmouse::kMove, at);
+    EXPECT_EQ(Scope.Buffer().Pixel(kBoardW - 1, kBoardH - 1), kBackground);
+    Mouse(vnmouse::kUp, at);
+    Board->ResetLayer();
+  }
+}
