@@ -19,7 +19,32 @@
 namespace tessellon::app::test {
 namespace {
 
-class ProgramTest : public MainWindowTest {};
+class ProgramTest : public MainWindowTest {
+protected:
+  // The real program on File in this test's home, with its start-up timings on standard error.
+  void Start(QProcess& Program, const std::string& File) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(FHomePath));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(FHomePath + "/.config"));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(FHomePath + "/.local/share"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSELLON_STATS", "1");
+    Program.setProcessEnvironment(env);
+    Program.start(TESSELLON_BINARY_DIR "/tessellon-bare", {QString::fromStdString(File)});
+  }
+  // Waits (at most a minute) until the program has printed Line.
+  void WaitForLine(QProcess& Program, const char* Line) {
+    QByteArray errors;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          Program.waitForReadyRead(10);
+          errors += Program.readAllStandardError();
+          return errors.contains(Line);
+        },
+        60000))
+        << errors.toStdString();
+  }
+};
 
 TEST_F(ProgramTest, EveryRunReadsAndWritesBackItsSettings) {
   auto project = MakeProject(1);
@@ -75,23 +100,9 @@ TEST_F(ProgramTest, TermAndHangUpKeepTheGameAndEndNormally) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(autosave);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(FHomePath));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(FHomePath + "/.config"));
-    env.insert("XDG_DATA_HOME", QString::fromStdString(FHomePath + "/.local/share"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TESSELLON_STATS", "1");
-    program.setProcessEnvironment(env);
-    program.start(TESSELLON_BINARY_DIR "/tessellon-bare", {QString::fromStdString(file)});
-    QByteArray errors;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          program.waitForReadyRead(10);
-          errors += program.readAllStandardError();
-          return errors.contains("first-frame ");
-        },
-        60000))
-        << errors.toStdString();
+    Start(program, file);
+    WaitForLine(program, "first-frame ");
+    ASSERT_FALSE(HasFatalFailure());
     ::kill(static_cast<pid_t>(program.processId()), signal);
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -109,23 +120,9 @@ TEST_F(ProgramTest, TermWhileTheChooserIsOpenEndsTheProgram) {
   auto project = MakeProject(2);
   const std::string file = SaveProject(*project);
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", QString::fromStdString(FHomePath));
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(FHomePath + "/.config"));
-  env.insert("XDG_DATA_HOME", QString::fromStdString(FHomePath + "/.local/share"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("TESSELLON_STATS", "1");
-  program.setProcessEnvironment(env);
-  program.start(TESSELLON_BINARY_DIR "/tessellon-bare", {QString::fromStdString(file)});
-  QByteArray errors;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        program.waitForReadyRead(10);
-        errors += program.readAllStandardError();
-        return errors.contains("first-dialog ");
-      },
-      60000))
-      << errors.toStdString();
+  Start(program, file);
+  WaitForLine(program, "first-dialog ");
+  ASSERT_FALSE(HasFatalFailure());
   ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
   const bool ended = program.waitForFinished(30000);
   if (!ended) program.kill();
