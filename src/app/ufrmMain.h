@@ -210,6 +210,8 @@ public:
   // The running game as a saved game, to come back to when a new one is not built after all;
   // nothing without a game.
   std::optional<TJigsawFile> SnapshotGame() const;
+  // After a cancelled build: the game of Snapshot again (taken by SnapshotGame), or an empty table.
+  void BringBackGame(std::optional<TJigsawFile>& Snapshot, int PictureIndex);
   void PlayPictureNumber(TScriptParameter* Parameter);
   void EndGame();
   void ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, const std::string& Text);

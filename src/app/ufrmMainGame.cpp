@@ -122,16 +122,18 @@ int TfrmMain::StartNewGame() {
   }
   EndGame();
   PlayPicture(i);
-  if (FBuildCancelled && !Ending()) {
-    FSetupFailed = false;
-    if (current) {
-      EndGame();
-      PlayPicture(previousIndex, &*current);
-    } else {
-      ClearStatus();
-    }
-  }
+  if (FBuildCancelled && !Ending()) BringBackGame(current, previousIndex);
   return i;
+}
+
+void TfrmMain::BringBackGame(std::optional<TJigsawFile>& Snapshot, int PictureIndex) {
+  FSetupFailed = false;
+  if (Snapshot) {
+    EndGame();
+    PlayPicture(PictureIndex, &*Snapshot);
+  } else {
+    ClearStatus();
+  }
 }
 
 bool TfrmMain::PlayPicture(int PictureIndex, TJigsawFile* Saved) {
@@ -655,13 +657,7 @@ void TfrmMain::ChangeDifficulty() {
     PlayPicture(FPictureIndex);
     if (!FBuildCancelled || Ending()) return;
     WriteBigChoice(AppConfig(), FProjectHash, pictureID, bigBefore);
-    FSetupFailed = false;
-    if (current) {
-      EndGame();
-      PlayPicture(currentIndex, &*current);
-    } else {
-      ClearStatus();
-    }
+    BringBackGame(current, currentIndex);
     return;
   }
   if (pictureID >= 0) WriteBigChoice(AppConfig(), FProjectHash, pictureID, 0);
