@@ -222,6 +222,8 @@ private:
   // it was made for; everything that changes the resting pieces forgets it.
   Bitmap32 FUnder;
   bool FUnderValid = false;
+  // The view the last paint drew through: FView, times the screen's scale on a scaled screen.
+  TBoardView FPaintView;
   TBoardView FUnderView;
   TPoint FUnderOrigin;
   const Bitmap32* FUnderBuffer = nullptr;

@@ -135,7 +135,7 @@ void TVnCustomJigsawBoard::WheelAction(TPoint P, double Steps, std::uint8_t) {
 // --- Drawing through the view -------------------------------------------------------------------
 
 bool TVnCustomJigsawBoard::OnScreen(TPoint Origin, const TRect& Board, const Bitmap32& Dst) const {
-  const TRect r = FView.ScreenRect(Board).Offset(Origin.X, Origin.Y);
+  const TRect r = FPaintView.ScreenRect(Board).Offset(Origin.X, Origin.Y);
   return r.Right > 0 && r.Bottom > 0 && r.Left < Dst.Width() && r.Top < Dst.Height();
 }
 
@@ -190,13 +190,13 @@ const TVnCustomJigsawBoard::TMipLevel* TVnCustomJigsawBoard::MipLevel(TPiece& P,
 
 void TVnCustomJigsawBoard::DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, const TRect& Board, bool Shadow,
                                       std::uint8_t Master) {
-  const double s = FView.Scale;
+  const double s = FPaintView.Scale;
   // Zoom 1 panned: the pixels as they are, only moved.
-  if (s == 1.0 && FView.OffsetX == std::floor(FView.OffsetX) && FView.OffsetY == std::floor(FView.OffsetY)) {
+  if (s == 1.0 && FPaintView.OffsetX == std::floor(FPaintView.OffsetX) && FPaintView.OffsetY == std::floor(FPaintView.OffsetY)) {
     const TColor32* px = Shadow ? P.Shadows[P.Rotation & 3].data() : UnpackSprite(P, P.Rotation);
     if (px)
-      BlendPixels(Dst, std::int64_t{Origin.X} + Board.Left + static_cast<std::int64_t>(FView.OffsetX),
-                  std::int64_t{Origin.Y} + Board.Top + static_cast<std::int64_t>(FView.OffsetY), px, Board.Width(),
+      BlendPixels(Dst, std::int64_t{Origin.X} + Board.Left + static_cast<std::int64_t>(FPaintView.OffsetX),
+                  std::int64_t{Origin.Y} + Board.Top + static_cast<std::int64_t>(FPaintView.OffsetY), px, Board.Width(),
                   Board.Height(), Master);
     return;
   }
@@ -219,7 +219,7 @@ void TVnCustomJigsawBoard::DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, c
     src = Shadow ? P.Shadows[P.Rotation & 3].data() : UnpackSprite(P, P.Rotation);
     if (!src) return;
   }
-  const double x0 = Origin.X + Board.Left * s + FView.OffsetX, y0 = Origin.Y + Board.Top * s + FView.OffsetY;
+  const double x0 = Origin.X + Board.Left * s + FPaintView.OffsetX, y0 = Origin.Y + Board.Top * s + FPaintView.OffsetY;
   const double dw = Board.Width() * s, dh = Board.Height() * s;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   int dx0 = std::max(0, static_cast<int>(std::floor(x0))), dx1 = std::min(Dst.Width(), static_cast<int>(std::ceil(x0 + dw)));

@@ -314,3 +314,42 @@ TEST_F(BoardViewTest, DragStepsFromTheImageBelowMatchAFullRepaint) {
     Board->ResetLayer();
   }
 }
+
+// On a 200% screen the board draws into a buffer of the screen's pixels: the same board, each of
+// its pixels doubled, and the pointer (in the window's pixels) takes the pieces where it did.
+TEST_F(BoardViewTest, ScaledScreenShowsTheSameBoardAtItsOwnPixels) {
+  constexpr TColor32 kBackground = 0xFF203040u;
+  Over(P(2, 2), P(1, 1), 9, 7);
+  P(0, 1).Marked = 1;
+  Scope.Buffer().Clear(kBackground);
+  Board->Paint({0, 0});
+  const Bitmap32 plain = Scope.Buffer();
+
+  Scope.Engine().SetSize(0, 0);
+  Scope.PaintBox().SetDeviceScale(2.0);
+  Scope.Engine().SetSize(kBoardW, kBoardH);
+  ASSERT_EQ(Scope.Buffer().Width(), 2 * kBoardW);
+  Scope.Buffer().Clear(kBackground);
+  Board->Paint({0, 0});
+  std::vector<TColor32> doubled(2 * kBoardW);
+  for (int y = 0; y < 2 * kBoardH; ++y) {
+    const TColor32* in = plain.ScanLine(y / 2);
+    for (int x = 0; x < 2 * kBoardW; ++x) doubled[x] = in[x / 2];
+    ASSERT_EQ(0, std::memcmp(Scope.Buffer().ScanLine(y), doubled.data(), doubled.size() * sizeof(TColor32))) << y;
+  }
+
+  TPiece& p = P(2, 0);
+  const TPoint from = Middle(p), start{p.X, p.Y};
+  Mouse(vnmouse::kDown, from);
+  Mouse(vnmouse::kMove, {from.X + 20, from.Y + 10});
+  Mouse(vnmouse::kMove, {from.X + 37, from.Y + 23});
+  Mouse(vnmouse::kUp, {from.X + 37, from.Y + 23});
+  EXPECT_EQ(p.X, start.X + 37);
+  EXPECT_EQ(p.Y, start.Y + 23);
+  // And it is drawn there, at the screen's pixels.
+  Scope.Buffer().Clear(kBackground);
+  Board->Paint({0, 0});
+  const TPoint m = Middle(p);
+  EXPECT_NE(Scope.Buffer().Pixel(2 * m.X, 2 * m.Y), kBackground);
+  EXPECT_EQ(Board->View().Scale, 1.0);
+}
