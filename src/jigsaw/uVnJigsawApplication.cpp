@@ -11,6 +11,7 @@
 
 #include "core/Arena.h"
 #include "core/ImageCodecs.h"
+#include "gui/uVnGraphicEngine.h"
 #include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
@@ -500,6 +501,14 @@ void TVnCustomJigsawApplication::CreateBoard() {
       }
   } else {
     board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+    // A screen with more pixels than the game's shows the pieces enlarged: where the picture has
+    // the detail, their insides come from it at the screen's size. A big game keeps its picture
+    // at its own size, so there is nothing to gain there.
+    const double scale = GraphicEngine().DeviceScale();
+    if (scale > 1.0) {
+      const int factor = std::min(3, static_cast<int>(std::ceil(scale - 1e-6)));
+      board->SetDetail(pc.FittedPicture, pc.DetailedPicture(Picture, factor), factor);
+    }
   }
   board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
   board->SetPosition({BoardRect.Left, BoardRect.Top});

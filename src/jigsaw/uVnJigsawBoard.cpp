@@ -83,6 +83,7 @@ void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int 
   }
   ZOrder.clear();
   FMips.clear();
+  FDetailBytes = 0;
   FMips.resize(static_cast<std::size_t>(std::max(NewRows, 0)) * static_cast<std::size_t>(std::max(NewColumns, 0)));
 }
 
@@ -92,6 +93,10 @@ void TVnCustomJigsawBoard::FreePieces() {
   Pieces.clear();
   ZOrder.clear();
   FMips.clear();
+  FDetailBytes = 0;
+  FDetailFitted = Bitmap32();
+  FDetailPicture = Bitmap32();
+  FDetailFactor = 0;
   CurrentPiece = {-1, -1};
 }
 

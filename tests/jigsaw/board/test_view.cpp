@@ -353,3 +353,45 @@ TEST_F(BoardViewTest, ScaledScreenShowsTheSameBoardAtItsOwnPixels) {
   EXPECT_NE(Scope.Buffer().Pixel(2 * m.X, 2 * m.Y), kBackground);
   EXPECT_EQ(Board->View().Scale, 1.0);
 }
+
+// For a scaled screen the board keeps sharper sprites: the inside of a piece from the sharper
+// picture, its edges and bevel as they are, enlarged. In every quarter turn: given the fitted
+// picture itself doubled the sprite is exactly the piece doubled; given another picture, the inside
+// is that picture's, pixel for pixel at the place it shows.
+TEST_F(BoardViewTest, SharperSpritesTakeTheInsideFromTheSharperPicture) {
+  const Bitmap32& fitted = Layout3x3().Collection().FittedPicture;
+  Bitmap32 doubled(2 * fitted.Width(), 2 * fitted.Height()), other(doubled.Width(), doubled.Height());
+  for (int y = 0; y < doubled.Height(); ++y)
+    for (int x = 0; x < doubled.Width(); ++x) {
+      doubled.SetPixel(x, y, fitted.Pixel(x / 2, y / 2));
+      other.SetPixel(x, y, fitted.Pixel(x / 2, y / 2) ^ 0x00010101u);
+    }
+  TPiece& p = P(1, 1);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Bitmap32 s = UnpackSprite(p, k);
+    ASSERT_FALSE(s.Empty());
+    const int w = 2 * s.Width(), h = 2 * s.Height();
+    Board->SetDetail(fitted, doubled, 2);
+    const TColor32* d = Board->DetailSprite(p, k);
+    ASSERT_NE(d, nullptr);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(d[y * w + x], s.Pixel(x / 2, y / 2)) << x << "," << y;
+    Board->SetDetail(fitted, other, 2);
+    d = Board->DetailSprite(p, k);
+    ASSERT_NE(d, nullptr);
+    int opaque = 0, inside = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const TColor32 e = s.Pixel(x / 2, y / 2);
+        opaque += e >> 24 == 0xFF;
+        if (d[y * w + x] == e) continue;
+        ASSERT_EQ(d[y * w + x], e ^ 0x00010101u) << x << "," << y;
+        ++inside;
+      }
+    EXPECT_GT(inside, opaque / 2);
+  }
+  // Without detail there is no sharper sprite, and a picture of the wrong size gives none.
+  Board->SetDetail(fitted, Bitmap32(5, 5), 2);
+  EXPECT_EQ(Board->DetailSprite(p, 0), nullptr);
+}
