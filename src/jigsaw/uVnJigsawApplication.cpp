@@ -570,10 +570,12 @@ void TVnCustomJigsawApplication::Start() {
     image->SetPosition({4, 31});
     image->SetSize(form->Width() - 8, form->Height() - 36);
     // Stretched once into a picture of the preview's size: it looks the same as the whole picture
-    // stretched at every repaint, without a second full-size copy or the resampling each time.
+    // stretched at every repaint, without a second full-size copy or the resampling each time. On
+    // a scaled screen, of the size it takes there: the image stretches it back into its place.
     {
       Bitmap32& shown = image->Picture();
-      shown.SetSize(image->Width(), image->Height());
+      const int k = std::clamp(static_cast<int>(std::ceil(GraphicEngine().DeviceScale() - 1e-6)), 1, 3);
+      shown.SetSize(image->Width() * k, image->Height() * k);
       StretchCopy(shown, Picture, Picture.Resampler);
       shown.DrawMode = Picture.DrawMode;
       shown.MasterAlpha = Picture.MasterAlpha;

@@ -13,6 +13,7 @@
 #include "jigsaw/uVnJigsawApplication.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
+#include "support/GuiTestSupport.h"
 
 namespace tessellon {
 namespace {
@@ -486,6 +487,28 @@ TEST_F(JigsawApplication, PreviewFollowsTheOptionAndHidesWhilePaused) {
   FApp->Resume();
   EXPECT_TRUE(preview->Visible());
   EXPECT_FALSE(FApp->PreviewHidden());
+}
+
+// On a 200% screen a picture with more detail than the game's fitted picture gives the board its
+// sharper copy, and the preview is made at the screen's size; a small picture has nothing to give.
+TEST_F(JigsawApplication, ScaledScreenGetsThePicturesDetail) {
+  guitest::TEngineScope scope(800, 600);
+  scope.Engine().SetSize(0, 0);
+  scope.PaintBox().SetDeviceScale(2.0);
+  scope.Engine().SetSize(800, 600);
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large);
+    Prepare(large ? 1600 : 320, large ? 1200 : 240);
+    FApp->NewGame();
+    FApp->Start();
+    ASSERT_NE(FApp->Board(), nullptr);
+    EXPECT_EQ(FApp->Board()->DetailFactor(), large ? 2 : 0);
+    const TVnGUIImage* image = FApp->PreviewImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Picture().Width(), 2 * image->Width());
+    EXPECT_EQ(image->Picture().Height(), 2 * image->Height());
+    FApp->CloseGame();
+  }
 }
 
 TEST_F(JigsawApplication, PreviewNeverCoversMoreThanAThirdOfThePlayArea) {
