@@ -480,27 +480,26 @@ void TVnCustomJigsawApplication::CreateBoard() {
   auto* board = TVnGUIObject::Create<TVnJigsawBoard>(*FWorkspace);
   FBoard = board;
   const TVnJigsawPieceCollection& pc = *FPieceCollection;
-  if (FBigGame) {
-    // Thousands of pieces: their sprites and shadows are handed to the board rather than copied,
-    // so the game holds them once. The application's pieces keep their places and sides.
-    std::vector<TPieceImages> images;
-    images.reserve(static_cast<std::size_t>(pc.Columns()) * pc.Rows());
-    for (auto& row : FPieces)
-      for (auto& p : row) {
-        images.push_back(std::move(static_cast<TPieceImages&>(*p)));
-        static_cast<TPieceImages&>(*p) = TPieceImages();
-      }
-    board->SetPieces(FPieces, pc.Columns(), pc.Rows());
-    std::size_t i = 0;
-    for (std::size_t r = 0; r < FPieces.size() && r < board->Pieces.size(); ++r)
-      for (std::size_t c = 0; c < FPieces[r].size() && c < board->Pieces[r].size(); ++c, ++i) {
-        // The board's own copy keeps the size of its shadows, which the empty images above lack.
-        const std::int32_t shadowPixels = images[i].ShadowPixels;
-        static_cast<TPieceImages&>(*board->Pieces[r][c]) = std::move(images[i]);
-        board->Pieces[r][c]->ShadowPixels = shadowPixels;
-      }
-  } else {
-    board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  // The pieces' sprites and shadows are handed to the board rather than copied, so the game
+  // holds them once and the first frame does not wait for a copy. The application's pieces keep
+  // their places and sides.
+  std::vector<TPieceImages> images;
+  images.reserve(static_cast<std::size_t>(pc.Columns()) * pc.Rows());
+  for (auto& row : FPieces)
+    for (auto& p : row) {
+      images.push_back(std::move(static_cast<TPieceImages&>(*p)));
+      static_cast<TPieceImages&>(*p) = TPieceImages();
+    }
+  board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  std::size_t i = 0;
+  for (std::size_t r = 0; r < FPieces.size() && r < board->Pieces.size(); ++r)
+    for (std::size_t c = 0; c < FPieces[r].size() && c < board->Pieces[r].size(); ++c, ++i) {
+      // The board's own copy keeps the size of its shadows, which the empty images above lack.
+      const std::int32_t shadowPixels = images[i].ShadowPixels;
+      static_cast<TPieceImages&>(*board->Pieces[r][c]) = std::move(images[i]);
+      board->Pieces[r][c]->ShadowPixels = shadowPixels;
+    }
+  if (!FBigGame) {
     // A screen with more pixels than the game's shows the pieces enlarged: where the picture has
     // the detail, their insides come from it at the screen's size. A big game keeps its picture
     // at its own size, so there is nothing to gain there.

@@ -137,8 +137,11 @@ TEST_F(JigsawApplication, NewGameBuildsUnturnedPiecesInsideTheBoardWithProgress)
     for (int c = 0; c < columns; ++c) {
       const TPiece& p = *FApp->Pieces()[r][c];
       EXPECT_EQ(p.Rotation, 0);
-      EXPECT_FALSE(p.Sprites[0].empty());
-      EXPECT_TRUE(p.Sprites[1].empty() && p.Sprites[2].empty() && p.Sprites[3].empty());
+      // The sprites are the board's, held once.
+      const TPiece& shown = *FApp->Board()->Pieces[r][c];
+      EXPECT_FALSE(shown.Sprites[0].empty());
+      EXPECT_TRUE(shown.Sprites[1].empty() && shown.Sprites[2].empty() && shown.Sprites[3].empty());
+      EXPECT_EQ(p.BufferBytes(), 0);
       EXPECT_GE(p.X, 0);
       EXPECT_LT(p.X, 400 - p.Width / 2);
       EXPECT_GE(p.Y, 0);
@@ -184,7 +187,7 @@ TEST_F(JigsawApplication, RotationAndClickModeFollowTheProject) {
   FApp->NewGame();
   EXPECT_EQ(FApp->BoardRect, (TRect{0, 0, 800, 600}));
   bool turned = false;
-  for (const auto& row : FApp->Pieces())
+  for (const auto& row : FApp->Board()->Pieces)
     for (const auto& p : row) {
       // The shown rotation; the board turns the others from it when the piece turns.
       for (int k = 0; k < 4; ++k) EXPECT_EQ(p->Sprites[k].empty(), k != p->Rotation);
