@@ -133,7 +133,8 @@ void TVnBufferGraphicEngine::DrawSkin(const TRect& Rect, const std::string& Skin
     return;
   }
   drawn.DrawMode = TDrawMode::dmBlend;
-  drawn.Resampler = TResampler::rsBilinear;
+  // Whole multiples keep their pixels' edges (and cost less); other scales are smoothed.
+  drawn.Resampler = FDeviceScale == std::floor(FDeviceScale) ? TResampler::rsNearest : TResampler::rsBilinear;
   buffer.Draw(ToDevice(TRect{Rect.Left, Rect.Top, Rect.Left + drawn.Width(), Rect.Top + drawn.Height()}, FDeviceScale),
               drawn.BoundsRect(), drawn);
 }

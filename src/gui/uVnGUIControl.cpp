@@ -215,7 +215,15 @@ void TVnGUIControl::Paint(TPoint ParentOrigin) {
   try {
     PaintSelf(origin);
     PaintOverlay(origin);
-    for (int i = ChildCount() - 1; i >= 0; --i) {
+    int first = ChildCount() - 1;
+    for (int i = 0; i < first; ++i) {
+      const TVnGUIControl* c = ChildControl(i);
+      if (c && c->Visible() && c->HidesBelow()) {
+        first = i;
+        break;
+      }
+    }
+    for (int i = first; i >= 0; --i) {
       TVnGUIControl* c = ChildControl(i);
       if (c && c->Visible()) c->Paint(origin);
     }

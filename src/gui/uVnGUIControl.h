@@ -144,8 +144,12 @@ public:
   virtual void PaintSelf(TPoint Origin);
   virtual void PaintOverlay(TPoint Origin);
   // Paints this control at ParentOrigin + (Left, Top), then its visible children from the
-  // bottom of the z-order up, inside one engine update.
+  // bottom of the z-order up, inside one engine update. Children under one that hides them are
+  // not drawn.
   virtual void Paint(TPoint ParentOrigin);
+  // Whether this control's next paint puts back, over the whole buffer, an image it kept of what
+  // lies below it, so the controls below need not be drawn first (a board dragging pieces).
+  virtual bool HidesBelow() const { return false; }
   // (Left, Top, Left + Width, Top + Height) in the parent's coordinates.
   virtual TRect GetBoundsRect() const;
   virtual TRect GetVisibleRect() const;

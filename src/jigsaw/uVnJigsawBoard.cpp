@@ -325,22 +325,16 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
   // The pieces go straight into the buffer, whose pixels a scaled screen makes smaller than the
   // engine's: the view they are drawn through takes that scale as well.
   const double ds = engine.DeviceScale();
-  FPaintView = FView;
+  FPaintView = PaintView(ds);
   const TPoint logical = Origin;
-  if (ds != 1.0) {
-    FPaintView.Scale *= ds;
-    FPaintView.OffsetX *= ds;
-    FPaintView.OffsetY *= ds;
-    Origin = {static_cast<int>(std::lround(Origin.X * ds)), static_cast<int>(std::lround(Origin.Y * ds))};
-  }
+  Origin = DeviceOrigin(Origin, ds);
   engine.BeginUpdate();
   try {
     const int n = static_cast<int>(ZOrder.size());
     // Zoom 1 unpanned keeps its old path: its pieces are few and drawn unscaled.
     const bool under = !FPaintView.IsIdentity() && UnderUsable();
     const std::size_t bytes = static_cast<std::size_t>(buffer->Width()) * buffer->Height() * sizeof(TColor32);
-    if (under && FUnderValid && FUnderBuffer == buffer && FUnderView == FPaintView && FUnderOrigin == Origin &&
-        FUnder.Width() == buffer->Width() && FUnder.Height() == buffer->Height()) {
+    if (under && UnderMatches(*buffer, FPaintView, Origin)) {
       // Pieces may lie beyond the board's own rectangle, so the whole buffer is what lies below.
       if (bytes) std::memcpy(buffer->Bits(), FUnder.Bits(), bytes);
     } else {
@@ -395,6 +389,38 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
     throw;
   }
   engine.EndUpdate();
+}
+
+TBoardView TVnCustomJigsawBoard::PaintView(double DeviceScale) const {
+  TBoardView view = FView;
+  if (DeviceScale != 1.0) {
+    view.Scale *= DeviceScale;
+    view.OffsetX *= DeviceScale;
+    view.OffsetY *= DeviceScale;
+  }
+  return view;
+}
+
+TPoint TVnCustomJigsawBoard::DeviceOrigin(TPoint Origin, double DeviceScale) {
+  if (DeviceScale == 1.0) return Origin;
+  return {static_cast<int>(std::lround(Origin.X * DeviceScale)), static_cast<int>(std::lround(Origin.Y * DeviceScale))};
+}
+
+bool TVnCustomJigsawBoard::UnderMatches(const Bitmap32& Buffer, const TBoardView& View, TPoint Origin) const {
+  return FUnderValid && FUnderBuffer == &Buffer && FUnderView == View && FUnderOrigin == Origin &&
+         FUnder.Width() == Buffer.Width() && FUnder.Height() == Buffer.Height();
+}
+
+bool TVnCustomJigsawBoard::HidesBelow() const {
+  if (LayerState() != kLayerRunning || !FUnderValid) return false;
+  TVnCustomGraphicEngine& engine = GraphicEngine();
+  const Bitmap32* buffer = engine.GetBuffer(nullptr);
+  if (!buffer) return false;
+  const double ds = engine.DeviceScale();
+  const TBoardView view = PaintView(ds);
+  const TPoint origin{LastOrigin().X + Left(), LastOrigin().Y + Top()};
+  // Exactly when the next paint takes the kept image.
+  return !view.IsIdentity() && UnderUsable() && UnderMatches(*buffer, view, DeviceOrigin(origin, ds));
 }
 
 bool TVnCustomJigsawBoard::UnderUsable() const {

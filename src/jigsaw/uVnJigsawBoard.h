@@ -106,6 +106,7 @@ public:
   // --- Control and layer overrides.
   void Init() override;
   void PaintSelf(TPoint Origin) override;
+  bool HidesBelow() const override;
   // The board draws its pieces itself: it keeps no picture of its size, which nothing would show.
   void Resized() override;
   void MouseAction(TPoint P, std::uint8_t Kind, std::uint8_t Button, std::uint8_t Shift) override;
@@ -243,6 +244,12 @@ private:
   // Pieces are lifted and nothing else moves: every marked piece is lifted too, so the resting
   // pieces are all drawn before any lifted one.
   bool UnderUsable() const;
+  // The view pieces are drawn through on a screen of that scale, and where the board's (0, 0)
+  // lands in its buffer.
+  TBoardView PaintView(double DeviceScale) const;
+  static TPoint DeviceOrigin(TPoint Origin, double DeviceScale);
+  // The kept image below is the one a paint with this buffer, view and origin would take.
+  bool UnderMatches(const Bitmap32& Buffer, const TBoardView& View, TPoint Origin) const;
   // The pieces being dragged with their shadows, in board coordinates.
   TRect MovingBounds() const;
   Bitmap32 FTurnImage;

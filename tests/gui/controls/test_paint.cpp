@@ -35,6 +35,34 @@ TEST(GuiPaint, BottomOfTheZOrderFirstHiddenSubtreesSkippedOneInvalidation) {
   EXPECT_EQ(low->LastOrigin(), (TPoint{0, 0}));
 }
 
+// A control that will put back its own image of what lies below it spares the controls below
+// their drawing; those above it are drawn as always, and so is everything once it stops.
+TEST(GuiPaint, ControlsUnderOneThatHidesThemAreNotDrawn) {
+  struct THider : TRecorder {
+    using TRecorder::TRecorder;
+    bool Hides = true;
+    bool HidesBelow() const override { return Hides; }
+  };
+  TEngineScope scope;
+  TLog log;
+  auto root = TVnGUIObject::CreateRoot<TRecorder>(&log);
+  root->SetName("root");
+  root->Place(0, 0, 200, 150);
+  // A new child goes under the ones before it.
+  AddRecorder(*root, log, "top", 10, 10, 20, 20);
+  auto* hider = TVnGUIObject::Create<THider>(*root, &log);
+  hider->SetName("hider");
+  hider->Place(0, 0, 200, 150);
+  AddRecorder(*root, log, "bottom", 0, 0, 200, 150);
+  log.clear();
+  root->Repaint();
+  EXPECT_EQ(Only(log, "draw"), (TLog{{"root", "draw", {0, 0}, 0}, {"hider", "draw", {0, 0}, 0}, {"top", "draw", {10, 10}, 0}}));
+  hider->Hides = false;
+  log.clear();
+  root->Repaint();
+  EXPECT_EQ(Only(log, "draw").size(), 4u);
+}
+
 TEST(GuiPaint, AnErrorWhileDrawingStillClosesTheUpdate) {
   TEngineScope scope;
   struct TFaulty : TVnGUIControl {

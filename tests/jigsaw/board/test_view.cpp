@@ -305,14 +305,22 @@ TEST_F(BoardViewTest, DragStepsFromTheImageBelowMatchAFullRepaint) {
       full = Scope.Buffer();
       ASSERT_TRUE(cached == full) << "step " << step;
     }
+    // The controls below the board need not be drawn for the next step: it puts its image back.
+    EXPECT_TRUE(Board->HidesBelow());
     // The steps were drawn from the image: what lay below is copied, not drawn again.
     at.X += 5;
     Scope.Buffer().Clear(0);
     Mouse(vnmouse::kMove, at);
     EXPECT_EQ(Scope.Buffer().Pixel(kBoardW - 1, kBoardH - 1), kBackground);
     Mouse(vnmouse::kUp, at);
+    EXPECT_FALSE(Board->HidesBelow());
     Board->ResetLayer();
   }
+  // At the plain view the board draws its pieces over what lies below, lifted or not.
+  SetUp();
+  Mouse(vnmouse::kDown, Middle(P(1, 1)));
+  Mouse(vnmouse::kMove, {Middle(P(1, 1)).X + 9, Middle(P(1, 1)).Y + 4});
+  EXPECT_FALSE(Board->HidesBelow());
 }
 
 // On a 200% screen the board draws into a buffer of the screen's pixels: the same board, each of
