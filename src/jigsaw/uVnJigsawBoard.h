@@ -77,7 +77,8 @@ public:
   // Steps zoom steps (negative out) about the point At of the board control.
   void ZoomBy(double Steps, TPoint At);
   void ZoomToFit();
-  // Pans by (DX, DY) screen pixels as far as the table allows; whether the view moved.
+  // Pans by (DX, DY) screen pixels as far as the table allows; whether the view moved. Quietly:
+  // the caller reports the change (OnViewChanged) and repaints, once for all its steps.
   bool PanBy(double DX, double DY);
   // How far the magnet reaches on the table.
   double MagnetReach() const { return Magnet / FView.Scale; }
