@@ -519,6 +519,8 @@ void TVnCustomJigsawApplication::CreateBoard() {
   if (FBigGame) {
     // The pieces lie on a table larger than the screen: the game starts showing all of it.
     board->SetTableSize(FTableSize.X, FTableSize.Y);
+    // Solved, the picture lies on its home under the guide, not in the table's corner.
+    board->HomeOrigin = TablePictureOrigin();
     board->ZoomToFit();
   }
   if (FJigsawProject) board->EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));

@@ -54,6 +54,10 @@ public:
   TRect SelectionRect{-1, -1, -1, -1};  // (x1, y1, x2, y2); x1 = -1 means none
   TPoint CurrentPiece{-1, -1};          // (column, row) of the last left pick
   bool Won = false;
+  // Where the solve commands put the picture's top left on the table: the table's own top left,
+  // unless the game keeps the picture's home elsewhere (a big game's, in the middle of its table
+  // under the guide).
+  TPoint HomeOrigin{0, 0};
 
   // --- Properties.
   bool DragMode = true;

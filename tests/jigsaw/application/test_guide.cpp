@@ -222,6 +222,31 @@ TEST_F(Guide, LiesUnderThePiecesHomesInABigGameShownWhole) {
   ExpectGuideUnderPieces(LayHome(11), 2);
 }
 
+// Solved, a big game's picture lies on the guide, not in the table's corner; a game of the bands
+// keeps solving to the board's corner.
+TEST_F(Guide, ABigGameSolvesOntoTheGuide) {
+  // Few pieces, cut at the picture's own size all the same: the solve relaxes the board after
+  // every landing, which a thousand pieces make slow.
+  Play(1400, 1000, 150);
+  ASSERT_TRUE(FApp->BigGame());
+  ASSERT_NE(FApp->TablePictureOrigin(), (TPoint{0, 0}));
+  Board().SolveStep = 200;
+  Board().AutoSolve(0);
+  for (int tick = 0; tick < 10000 && Board().CountWhere(&TPiece::Flying) > 0; ++tick) Board().SolveTick();
+  ASSERT_EQ(Board().CountWhere(&TPiece::Flying), 0);
+  const TPoint o = FApp->TablePictureOrigin();
+  for (const auto& row : Board().Pieces)
+    for (const auto& p : row) {
+      ASSERT_EQ(p->X, o.X + p->HomeX);
+      ASSERT_EQ(p->Y, o.Y + p->HomeY);
+    }
+  EXPECT_TRUE(Board().Won);
+  FApp->CloseGame();
+  FApp->SetProject(&FProject);
+  Play(320, 240);
+  EXPECT_EQ(Board().HomeOrigin, (TPoint{0, 0}));
+}
+
 // A view change moves and stretches the guide; its pictures stay the ones drawn for the game.
 TEST_F(Guide, ViewChangesDoNotDrawTheGuideAgain) {
   Play(1400, 1000, 1000);
