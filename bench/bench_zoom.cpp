@@ -6,7 +6,8 @@
 // out about the middle. Targets (release build): p95_ms within 8 ms for the drag repaints, 16 ms
 // for a zoom step. first_ms is the first repaint of the run (the reduced copies are made then).
 // BM_ZoomStepRepaintGuide: the same with the guide shown under the board, a 4000 x 2500 picture
-// stretched over the picture's home in the middle of the table wherever the view takes it.
+// stretched over the picture's home in the middle of the table wherever the view takes it;
+// shown_ms is the repaint that first shows it at that zoom (its reduced copy made then).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -187,8 +188,17 @@ BENCHMARK(BM_ZoomStepRepaint)->Arg(0)->Arg(1)->ArgName("from_zoom1")->Unit(bench
 
 void BM_ZoomStepRepaintGuide(benchmark::State& State) {
   TBigTable& t = Table();
+  if (State.range(0) == 0)
+    t.Board->ZoomToFit();
+  else
+    t.Board->SetView({});
+  // Shown for the first time at this zoom: the whole repaint, with the guide's reduction made.
+  t.Guide->PictureChanged();
+  const auto started = std::chrono::steady_clock::now();
   t.Guide->SetVisible(true);
+  const double shown = Ms(std::chrono::steady_clock::now() - started);
   BM_ZoomStepRepaint(State);
+  State.counters["shown_ms"] = shown;
   t.Guide->SetVisible(false);
   State.counters["guide_w"] = t.Guide->Width();
 }

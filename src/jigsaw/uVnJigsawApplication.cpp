@@ -483,7 +483,9 @@ void TVnCustomJigsawApplication::BuildGuide() {
                    item.HomeX, item.HomeY);
     guide.Draw(item.HomeX, item.HomeY, work);
   }
+  FGuideImage->PictureChanged();
   ArrangeLayers();
+  PlaceGuide();
 }
 
 void TVnCustomJigsawApplication::CreateBoard() {
@@ -703,7 +705,6 @@ void TVnCustomJigsawApplication::EnsureGuide() {
   const bool visible = FGuideImage->Visible();
   BuildGuide();
   FGuideImage->SetVisible(visible);
-  PlaceGuide();
 }
 
 TRect TVnCustomJigsawApplication::GuideRect() const {

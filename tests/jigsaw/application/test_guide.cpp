@@ -211,8 +211,9 @@ TEST_F(Guide, LiesUnderThePiecesHomesInABigGameShownWhole) {
   EXPECT_EQ(GuideImage().GetBoundsRect(),
             Board().View().ScreenRect({o.X, o.Y, o.X + picture.Width(), o.Y + picture.Height()}));
   EXPECT_LT(GuideImage().Width(), picture.Width());
-  // The pieces are drawn from their halved copies there, the guide stretched: the same all the same.
-  ExpectGuideUnderPieces(LayHome(37), 2);
+  // Pieces and guide are both drawn from halved copies there, the pieces' sampled nearest: a
+  // level more apart (a screen pixel is two of the picture's).
+  ExpectGuideUnderPieces(LayHome(37), 3);
   // Zoomed in on a corner of the picture, and panned.
   Board().ZoomBy(6, {Board().View().ScreenRect({o.X, o.Y, o.X + 1, o.Y + 1}).Left + 40, 300});
   TBoardView panned = Board().View();
