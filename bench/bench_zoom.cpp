@@ -77,7 +77,6 @@ struct TBigTable {
     // A guide as the game makes it: picture-sized, stretched to the home area's place on screen.
     Guide = TVnGUIObject::Create<TVnGUIAnimatedImage>(*Workspace);
     Guide->SetOwnPictureSize(true);
-    Guide->SetStretch(true);
     Guide->SetVisible(false);
     Bitmap32& g = Guide->Picture();
     g.SetSize(kGuideW, kGuideH);

@@ -16,9 +16,9 @@ public:
 
   void Init() override;
   void Done() override;
-  // The picture keeps its own size whatever the control's: a stretched image then shows all of it
-  // in the rectangle the control covers, which may follow a zoom without the picture being made
-  // again (the guide under the board).
+  // The picture keeps its own size whatever the control's: an image then shows all of it in the
+  // rectangle the control covers, which may follow a zoom without the picture being made again
+  // (the guide under the board).
   bool OwnPictureSize() const { return FOwnPictureSize; }
   void SetOwnPictureSize(bool Value) { FOwnPictureSize = Value; }
 

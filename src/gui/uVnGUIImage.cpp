@@ -32,7 +32,7 @@ TRect TVnGUIImage::GetVisibleRect() const {
 
 void TVnGUIImage::Draw() {
   const TRect screen = GetScreenRect();
-  if (FStretch && !FUseScaledCopy && OwnPictureSize()) {
+  if (OwnPictureSize() && !FUseScaledCopy) {
     const Bitmap32& shown = ShownPicture(screen);
     GraphicEngine().DrawBitmap(screen, shown.BoundsRect(), shown);
     return;

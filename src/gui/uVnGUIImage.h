@@ -32,9 +32,9 @@ public:
   TRect GetVisibleRect() const override;
   // Without stretching the top-left Width x Height of the drawn bitmap 1:1; with it, the whole
   // bitmap stretched into the control with the bitmap's resampler. A picture of its own size
-  // (OwnPictureSize) shown at under about 0.7 of it is drawn from a box-filtered reduction, made
-  // the first time it is shown that small: a zoomed-out picture keeps its fine lines and is drawn
-  // from fewer pixels.
+  // (OwnPictureSize) is always shown whole in the control; shown at under about 0.7 of its size
+  // it is drawn from a box-filtered reduction, made the first time it is shown that small: a
+  // zoomed-out picture keeps its fine lines and is drawn from fewer pixels.
   void Draw() override;
   // The scaled copy gets the control's size and the whole picture stretched into it.
   virtual void Rescale();

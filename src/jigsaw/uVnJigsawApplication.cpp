@@ -439,9 +439,8 @@ void TVnCustomJigsawApplication::CreateBackground() {
 
 TVnGUIAnimatedImage* TVnCustomJigsawApplication::NewGuideImage() {
   auto* image = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+  // Shown whole wherever the view puts it; at the plain view that is 1:1.
   image->SetOwnPictureSize(true);
-  // Stretched only where the view is not the plain one: at the same size the draw is 1:1.
-  image->SetStretch(true);
   return image;
 }
 

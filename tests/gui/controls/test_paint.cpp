@@ -136,7 +136,7 @@ TEST(GuiPaint, ImageScaledCopyIsMadeOnResizeAndDrawn) {
   EXPECT_EQ(scope.Buffer().Pixel(3, 3), stretched.Pixel(3, 3));
 }
 
-// A picture of its own size follows its control's rectangle, stretched; shown at a third of its
+// A picture of its own size is shown whole in its control's rectangle; shown at a third of its
 // size its one-pixel stripes come out an even grey (sampled, every third column would be picked),
 // and a picture drawn into again is shown anew.
 TEST(GuiPaint, OwnSizedPictureShownSmallIsDrawnFromItsReduction) {
@@ -144,7 +144,6 @@ TEST(GuiPaint, OwnSizedPictureShownSmallIsDrawnFromItsReduction) {
   auto root = TVnGUIObject::CreateRoot<TVnGUIWorkspace>();
   TVnGUIImage* image = TVnGUIObject::Create<TVnGUIImage>(*root);
   image->SetOwnPictureSize(true);
-  image->SetStretch(true);
   Bitmap32& picture = image->Picture();
   picture.SetSize(48, 48);
   for (int y = 0; y < 48; ++y)
