@@ -123,6 +123,8 @@ void TQtPaintBox::SetHeight(int Value) {
 
 TAlign TQtPaintBox::Align() const { return FImpl->Align; }
 
+double TQtPaintBox::DeviceScale() const { return devicePixelRatioF(); }
+
 void TQtPaintBox::SetAlign(TAlign Value) {
   FImpl->Align = Value;
   WatchParent();
@@ -216,6 +218,15 @@ const QImage& TQtPaintBox::BufferImage() {
     d.ViewWidth = buffer.Width();
     d.ViewHeight = buffer.Height();
   }
+  // A buffer made for this screen's scale is shown pixel for pixel; one made before a change of
+  // screen is scaled by Qt until the next resize makes a new one.
+  if (!d.View.isNull()) {
+    const double scale = devicePixelRatioF();
+    const bool device = scale != 1.0 && std::lround(width() * scale) == buffer.Width() &&
+                        std::lround(height() * scale) == buffer.Height();
+    const double wanted = device ? scale : 1.0;
+    if (d.View.devicePixelRatio() != wanted) d.View.setDevicePixelRatio(wanted);
+  }
   return d.View;
 }
 
@@ -242,6 +253,9 @@ void TQtPaintBox::paintEvent(QPaintEvent* Event) {
       std::fprintf(stderr, "first-frame %.2f\n", MillisecondsSinceProcessStart());
       // The part of it the player spent in dialogs (choosing the first picture, ...).
       std::fprintf(stderr, "first-frame-wait %.2f\n", ModalWaitMilliseconds());
+      // The surface in the window's pixels and the buffer behind it (twice as wide on a 200% screen).
+      std::fprintf(stderr, "first-frame-surface %dx%d buffer %dx%d\n", width(), height(), FImpl->Buffer.Width(),
+                   FImpl->Buffer.Height());
       PrintProcessStats("first-frame");
     }
     std::fflush(stderr);

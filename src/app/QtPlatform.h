@@ -50,6 +50,7 @@ public:
   void SetWidth(int Value) override;
   void SetHeight(int Value) override;
   TAlign Align() const override;
+  double DeviceScale() const override;
   // alClient: the widget follows its parent's size (the parent's resize is watched).
   void SetAlign(TAlign Value) override;
   void Invalidate() override;

@@ -1,5 +1,7 @@
 #include "app/ufmCurtain.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 namespace tessellon::app {
@@ -35,15 +37,17 @@ TfmCurtain::~TfmCurtain() {
   if (gCurtain == this) gCurtain = nullptr;
 }
 
-void TfmCurtain::SetPicture(const Bitmap32& Bitmap) {
+void TfmCurtain::SetPicture(const Bitmap32& Bitmap, double Scale) {
+  if (!(Scale >= 1.0)) Scale = 1.0;
   if (Bitmap.Empty()) {
     FPicture = QImage();
   } else {
     FPicture = QImage(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),
                       static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_ARGB32)
                    .copy();
+    FPicture.setDevicePixelRatio(Scale);
   }
-  resize(Bitmap.Width(), Bitmap.Height());
+  resize(static_cast<int>(std::lround(Bitmap.Width() / Scale)), static_cast<int>(std::lround(Bitmap.Height() / Scale)));
   update();
 }
 

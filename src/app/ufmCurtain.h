@@ -29,7 +29,8 @@ public:
   TNotifyEvent OnFinished;
 
   // The picture becomes a copy of Bitmap and the window takes its size.
-  void SetPicture(const Bitmap32& Bitmap);
+  // Scale: the picture's pixels per pixel of the window (a scaled screen's buffer).
+  void SetPicture(const Bitmap32& Bitmap, double Scale = 1.0);
   const QImage& Picture() const { return FPicture; }
   // Alpha 254 (Direction 0) or 1 (Direction 1), the timer on, the window shown.
   void StartFade();

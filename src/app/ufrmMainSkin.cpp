@@ -2,6 +2,7 @@
 // buttons, clock displays, dragging), full screen with a fixed or a sliding toolbar and its
 // curtain, the banners in a strip or in boxes of the skin, and the player's choice of skin.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <QAction>
@@ -60,12 +61,7 @@ QWidget* PaintBoxWidget() { return dynamic_cast<QWidget*>(GraphicEngine().Client
 // buffer alone when only the widget already has that size).
 void SizePaintBox(int Width, int Height) {
   TVnCustomGraphicEngine& engine = GraphicEngine();
-  IPaintBox* box = engine.ClientControl();
-  if (!box) return;
-  const Bitmap32& buffer = box->Buffer();
-  if (engine.GetWidth() == Width && engine.GetHeight() == Height && buffer.Width() == Width &&
-      buffer.Height() == Height)
-    return;
+  if (!engine.ClientControl() || engine.SurfaceIs(Width, Height)) return;
   engine.SetSize(0, 0);
   engine.SetSize(Width, Height);
 }
@@ -391,8 +387,9 @@ void TfrmMain::StartCurtain(std::uint8_t Direction) {
   }
   // The surface under the bar, as the player sees it.
   const Bitmap32& buffer = paintBox->Buffer();
-  const int w = std::min(FToolbar->width(), buffer.Width());
-  const int h = std::min(FToolbar->height(), buffer.Height());
+  const double scale = GraphicEngine().DeviceScale();
+  const int w = std::min(static_cast<int>(std::lround(FToolbar->width() * scale)), buffer.Width());
+  const int h = std::min(static_cast<int>(std::lround(FToolbar->height() * scale)), buffer.Height());
   Bitmap32 shot;
   if (w > 0 && h > 0) {
     shot.SetSize(w, h);
@@ -402,7 +399,7 @@ void TfrmMain::StartCurtain(std::uint8_t Direction) {
   // Over the bar's place: the top-left corner of the play area (of the screen, in full screen).
   FCurtain->move(box->mapToGlobal(QPoint(0, 0)));
   FCurtain->SetDirection(Direction);
-  FCurtain->SetPicture(shot);
+  FCurtain->SetPicture(shot, scale);
   FCurtain->StartFade();
 }
 

@@ -193,8 +193,7 @@ void TfrmMain::ApplyWindowStyle() {
 void TfrmMain::SizeSurface(QSize Client) {
   TVnCustomGraphicEngine& engine = GraphicEngine();
   if (!engine.ClientControl()) return;
-  const Bitmap32& buffer = engine.ClientControl()->Buffer();
-  if (buffer.Width() == Client.width() && buffer.Height() == Client.height()) {
+  if (engine.SurfaceIs(Client.width(), Client.height())) {
     engine.SetAlign(TAlign::alClient);
     return;
   }

@@ -100,6 +100,10 @@ public:
   virtual TAlign Align() const = 0;
   virtual void SetAlign(TAlign Value) = 0;
 
+  // Device pixels per pixel of the control (2 on a 200% screen). Everything else here is in the
+  // control's own pixels; the buffer's owner sizes it in device pixels so the screen shows it 1:1.
+  virtual double DeviceScale() const { return 1.0; }
+
   // Asks for a repaint of the screen from the buffer (soon, not necessarily now).
   virtual void Invalidate() = 0;
   // The same for the part R of it only, where nothing outside R changed.
@@ -149,6 +153,9 @@ public:
   void SetHeight(int Value) override { FHeight = Value < 0 ? 0 : Value; }
   TAlign Align() const override { return FAlign; }
   void SetAlign(TAlign Value) override { FAlign = Value; }
+  double DeviceScale() const override { return FDeviceScale; }
+  // A stand-in for a scaled screen; the engine takes it at its next SetSize.
+  void SetDeviceScale(double Value) { FDeviceScale = Value; }
   void Invalidate() override {
     ++FInvalidateCount;
     FLastInvalidated = {0, 0, FWidth, FHeight};
@@ -183,6 +190,7 @@ private:
   Bitmap32 FBuffer;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = TAlign::alNone;
+  double FDeviceScale = 1.0;
   IPopupMenu* FPopupMenu = nullptr;
   TCursor FCursor = crDefault;
   int FInvalidateCount = 0;

@@ -48,6 +48,14 @@ void WriteTrailingSkip(std::int32_t Value, TStream& S) {
 
 std::vector<std::uint8_t> ReadBytes(TStream& S, std::int64_t Count) {
   if (Count < 0 || Count > S.Remaining()) throw EReadError();
+  // From memory (a project read whole, an executable's appended data): copied straight, without
+  // clearing megabytes of pictures and sounds first.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&S)) {
+    const std::uint8_t* from = memory->Memory() + memory->Position();
+    std::vector<std::uint8_t> bytes(from, from + Count);
+    memory->Seek(Count, TSeekOrigin::soCurrent);
+    return bytes;
+  }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Count));
   if (Count > 0) S.ReadBuffer(bytes.data(), Count);
   return bytes;

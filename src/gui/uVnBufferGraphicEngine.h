@@ -44,6 +44,7 @@ public:
   void EndUpdate() override;
   bool ShowPopupMenu(int X, int Y) override;
   Bitmap32* GetBuffer(Bitmap32* Fallback) override;
+  bool SurfaceIs(int Width, int Height) override;
 
   IPaintBox* PaintBox() const { return FPaintBox.get(); }
 

@@ -43,7 +43,9 @@ void TVnGUIImage::Draw() {
 const Bitmap32& TVnGUIImage::ShownPicture(const TRect& Screen) {
   Bitmap32& picture = Picture();
   if (picture.Empty() || Screen.IsEmpty()) return picture;
-  const double scale = std::min(static_cast<double>(Screen.Width()) / picture.Width(),
+  // In the screen's own pixels: a scaled screen shows it larger than the window's frame says.
+  const double scale = GraphicEngine().DeviceScale() *
+                       std::min(static_cast<double>(Screen.Width()) / picture.Width(),
                                 static_cast<double>(Screen.Height()) / picture.Height());
   // The halving nearest in size to what is shown, as the board picks its pieces' reduced copies.
   const int level = std::min(static_cast<int>(std::lround(std::log2(1.0 / scale))), 12);

@@ -71,4 +71,8 @@ bool TVnCustomGraphicEngine::ShowPopupMenu(int, int) { return false; }
 
 Bitmap32* TVnCustomGraphicEngine::GetBuffer(Bitmap32* Fallback) { return Fallback; }
 
+bool TVnCustomGraphicEngine::SurfaceIs(int Width, int Height) {
+  return GetWidth() == Width && GetHeight() == Height && FBitmap->Width() == Width && FBitmap->Height() == Height;
+}
+
 }  // namespace tessellon

@@ -5,7 +5,8 @@
 // buffer. Everyone reaches the engine through GraphicEngine().
 //
 // Colours handed to the engine are Windows colour values (core/SystemColors.h), drawn opaque.
-// Rectangles have Right and Bottom exclusive; coordinates are buffer pixels.
+// Rectangles have Right and Bottom exclusive; coordinates are the engine's pixels, which are the
+// buffer's except on a scaled screen (DeviceScale).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ public:
   virtual int TextHeight(const std::string& Text);
   // Shows the popup menu at the client point (X, Y); false when there is none or no paint box.
   virtual bool ShowPopupMenu(int X, int Y);
+  // Whether the surface is Width x Height engine pixels, its buffer sized for the screen as it is
+  // now (a screen's scale may have changed since).
+  virtual bool SurfaceIs(int Width, int Height);
   // The buffer everything is drawn into, or Fallback without a paint box (the base has none).
   virtual Bitmap32* GetBuffer(Bitmap32* Fallback);
 
@@ -78,6 +82,9 @@ public:
   // FreeControl and must not be used then).
   IPaintBox* ClientControl() const { return FClientControl; }
   IPopupMenu* PopupMenu() const { return FPopupMenu; }
+  // Buffer pixels per engine pixel: 1, or the screen's scale once the buffer was sized for a
+  // scaled screen. The operations take engine pixels; GetBuffer's bitmap is in buffer pixels.
+  double DeviceScale() const { return FDeviceScale; }
   Bitmap32& Bitmap() { return *FBitmap; }
   int UpdateCount() const { return FUpdateCount; }
   // The font of TextOut, TextWidth and TextHeight (its colour is ignored: TextOut takes one).
@@ -85,6 +92,7 @@ public:
   void SetFont(const TVnFont& Font) { FFont = Font; }
 
 protected:
+  double FDeviceScale = 1.0;
   IPaintBox* FClientControl = nullptr;
   IPopupMenu* FPopupMenu = nullptr;
   std::unique_ptr<Bitmap32> FBitmap;

@@ -11,6 +11,7 @@
 
 #include "core/Arena.h"
 #include "core/ImageCodecs.h"
+#include "gui/uVnGraphicEngine.h"
 #include "jigsaw/uVnDifficulty.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
@@ -491,27 +492,34 @@ void TVnCustomJigsawApplication::CreateBoard() {
   auto* board = TVnGUIObject::Create<TVnJigsawBoard>(*FWorkspace);
   FBoard = board;
   const TVnJigsawPieceCollection& pc = *FPieceCollection;
-  if (FBigGame) {
-    // Thousands of pieces: their sprites and shadows are handed to the board rather than copied,
-    // so the game holds them once. The application's pieces keep their places and sides.
-    std::vector<TPieceImages> images;
-    images.reserve(static_cast<std::size_t>(pc.Columns()) * pc.Rows());
-    for (auto& row : FPieces)
-      for (auto& p : row) {
-        images.push_back(std::move(static_cast<TPieceImages&>(*p)));
-        static_cast<TPieceImages&>(*p) = TPieceImages();
-      }
-    board->SetPieces(FPieces, pc.Columns(), pc.Rows());
-    std::size_t i = 0;
-    for (std::size_t r = 0; r < FPieces.size() && r < board->Pieces.size(); ++r)
-      for (std::size_t c = 0; c < FPieces[r].size() && c < board->Pieces[r].size(); ++c, ++i) {
-        // The board's own copy keeps the size of its shadows, which the empty images above lack.
-        const std::int32_t shadowPixels = images[i].ShadowPixels;
-        static_cast<TPieceImages&>(*board->Pieces[r][c]) = std::move(images[i]);
-        board->Pieces[r][c]->ShadowPixels = shadowPixels;
-      }
-  } else {
-    board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  // The pieces' sprites and shadows are handed to the board rather than copied, so the game
+  // holds them once and the first frame does not wait for a copy. The application's pieces keep
+  // their places and sides.
+  std::vector<TPieceImages> images;
+  images.reserve(static_cast<std::size_t>(pc.Columns()) * pc.Rows());
+  for (auto& row : FPieces)
+    for (auto& p : row) {
+      images.push_back(std::move(static_cast<TPieceImages&>(*p)));
+      static_cast<TPieceImages&>(*p) = TPieceImages();
+    }
+  board->SetPieces(FPieces, pc.Columns(), pc.Rows());
+  std::size_t i = 0;
+  for (std::size_t r = 0; r < FPieces.size() && r < board->Pieces.size(); ++r)
+    for (std::size_t c = 0; c < FPieces[r].size() && c < board->Pieces[r].size(); ++c, ++i) {
+      // The board's own copy keeps the size of its shadows, which the empty images above lack.
+      const std::int32_t shadowPixels = images[i].ShadowPixels;
+      static_cast<TPieceImages&>(*board->Pieces[r][c]) = std::move(images[i]);
+      board->Pieces[r][c]->ShadowPixels = shadowPixels;
+    }
+  if (!FBigGame) {
+    // A screen with more pixels than the game's shows the pieces enlarged: where the picture has
+    // the detail, their insides come from it at the screen's size. A big game keeps its picture
+    // at its own size, so there is nothing to gain there.
+    const double scale = GraphicEngine().DeviceScale();
+    if (scale > 1.0) {
+      const int factor = std::min(3, static_cast<int>(std::ceil(scale - 1e-6)));
+      board->SetDetail(pc.FittedPicture, pc.DetailedPicture(Picture, factor), factor);
+    }
   }
   board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
   board->SetPosition({BoardRect.Left, BoardRect.Top});
@@ -577,10 +585,12 @@ void TVnCustomJigsawApplication::Start() {
     image->SetPosition({4, 31});
     image->SetSize(form->Width() - 8, form->Height() - 36);
     // Stretched once into a picture of the preview's size: it looks the same as the whole picture
-    // stretched at every repaint, without a second full-size copy or the resampling each time.
+    // stretched at every repaint, without a second full-size copy or the resampling each time. On
+    // a scaled screen, of the size it takes there: the image stretches it back into its place.
     {
       Bitmap32& shown = image->Picture();
-      shown.SetSize(image->Width(), image->Height());
+      const int k = std::clamp(static_cast<int>(std::ceil(GraphicEngine().DeviceScale() - 1e-6)), 1, 3);
+      shown.SetSize(image->Width() * k, image->Height() * k);
       StretchCopy(shown, Picture, Picture.Resampler);
       shown.DrawMode = Picture.DrawMode;
       shown.MasterAlpha = Picture.MasterAlpha;

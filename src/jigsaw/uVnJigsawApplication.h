@@ -98,8 +98,8 @@ public:
   }
   TVnGUIForm* PreviewForm() const { return FPreviewForm; }
   TVnGUIImage* PreviewImage() const { return FPreviewImage; }
-  // The pieces as built. In a big game the board holds their sprites and shadows (Board()->Pieces),
-  // these only their places and sides.
+  // The pieces as built: their places and sides. Their sprites and shadows are the board's
+  // (Board()->Pieces) once it is made.
   const TPieces& Pieces() const { return FPieces; }
   bool Restoring() const { return FRestoring; }
   // The game was built as a big one (chosen, or restored from a save of one): it has no

@@ -1,6 +1,7 @@
 #include "jigsaw/uVnJigsawBoard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,6 +83,7 @@ void TVnCustomJigsawBoard::SetPieces(const TPieces& Source, int NewColumns, int 
   }
   ZOrder.clear();
   FMips.clear();
+  FDetailBytes = 0;
   FMips.resize(static_cast<std::size_t>(std::max(NewRows, 0)) * static_cast<std::size_t>(std::max(NewColumns, 0)));
 }
 
@@ -91,6 +93,10 @@ void TVnCustomJigsawBoard::FreePieces() {
   Pieces.clear();
   ZOrder.clear();
   FMips.clear();
+  FDetailBytes = 0;
+  FDetailFitted = Bitmap32();
+  FDetailPicture = Bitmap32();
+  FDetailFactor = 0;
   CurrentPiece = {-1, -1};
 }
 
@@ -254,7 +260,7 @@ void TVnCustomJigsawBoard::DrawSprite(Bitmap32& Dst, TPoint Origin, TPiece& P, s
   const TRect r{P.X, P.Y, P.X + w, P.Y + h};
   // A piece out of view is not even unpacked.
   if (!OnScreen(Origin, r, Dst)) return;
-  if (!FView.IsIdentity()) {
+  if (!FPaintView.IsIdentity()) {
     DrawScaled(Dst, Origin, P, r, false, Master);
     return;
   }
@@ -271,7 +277,7 @@ void TVnCustomJigsawBoard::DrawShadow(Bitmap32& Dst, TPoint Origin, TPiece& P) {
   EnsureShadow(P);
   const auto& shadow = P.Shadows[P.Rotation & 3];
   if (static_cast<std::size_t>(w) * h > shadow.size()) return;
-  if (!FView.IsIdentity()) {
+  if (!FPaintView.IsIdentity()) {
     DrawScaled(Dst, Origin, P, r, true, 255);
     return;
   }
@@ -291,12 +297,12 @@ void TVnCustomJigsawBoard::DrawTurning(Bitmap32& Dst, TPoint Origin, TPiece& P) 
   FTransform.Clear();
   FTransform.Translate(-P.PivotX, -P.PivotY);
   FTransform.Rotate(-P.Angle);
-  if (FView.IsIdentity()) {
+  if (FPaintView.IsIdentity()) {
     FTransform.Translate(Origin.X + P.X + P.PivotX, Origin.Y + P.Y + P.PivotY);
   } else {
     FTransform.Translate(P.X + P.PivotX, P.Y + P.PivotY);
-    FTransform.Scale(FView.Scale, FView.Scale);
-    FTransform.Translate(Origin.X + FView.OffsetX, Origin.Y + FView.OffsetY);
+    FTransform.Scale(FPaintView.Scale, FPaintView.Scale);
+    FTransform.Translate(Origin.X + FPaintView.OffsetX, Origin.Y + FPaintView.OffsetY);
   }
   DrawTransformed(Dst, FTurnImage, FTransform);
 }
@@ -316,13 +322,24 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
   Bitmap32* buffer = engine.GetBuffer(nullptr);
   if (!buffer) return;
   FPaintOrigin = Origin;
+  // The pieces go straight into the buffer, whose pixels a scaled screen makes smaller than the
+  // engine's: the view they are drawn through takes that scale as well.
+  const double ds = engine.DeviceScale();
+  FPaintView = FView;
+  const TPoint logical = Origin;
+  if (ds != 1.0) {
+    FPaintView.Scale *= ds;
+    FPaintView.OffsetX *= ds;
+    FPaintView.OffsetY *= ds;
+    Origin = {static_cast<int>(std::lround(Origin.X * ds)), static_cast<int>(std::lround(Origin.Y * ds))};
+  }
   engine.BeginUpdate();
   try {
     const int n = static_cast<int>(ZOrder.size());
     // Zoom 1 unpanned keeps its old path: its pieces are few and drawn unscaled.
-    const bool under = !FView.IsIdentity() && UnderUsable();
+    const bool under = !FPaintView.IsIdentity() && UnderUsable();
     const std::size_t bytes = static_cast<std::size_t>(buffer->Width()) * buffer->Height() * sizeof(TColor32);
-    if (under && FUnderValid && FUnderBuffer == buffer && FUnderView == FView && FUnderOrigin == Origin &&
+    if (under && FUnderValid && FUnderBuffer == buffer && FUnderView == FPaintView && FUnderOrigin == Origin &&
         FUnder.Width() == buffer->Width() && FUnder.Height() == buffer->Height()) {
       // Pieces may lie beyond the board's own rectangle, so the whole buffer is what lies below.
       if (bytes) std::memcpy(buffer->Bits(), FUnder.Bits(), bytes);
@@ -337,7 +354,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
         if (bytes) std::memcpy(FUnder.Bits(), buffer->Bits(), bytes);
         FUnderValid = true;
         FUnderBuffer = buffer;
-        FUnderView = FView;
+        FUnderView = FPaintView;
         FUnderOrigin = Origin;
       }
     }
@@ -367,7 +384,7 @@ void TVnCustomJigsawBoard::PaintSelf(TPoint Origin) {
       // The band is kept on the table and drawn where the view shows it.
       const TRect band{std::min(SelectionRect.Left, SelectionRect.Right), std::min(SelectionRect.Top, SelectionRect.Bottom),
                        std::max(SelectionRect.Left, SelectionRect.Right), std::max(SelectionRect.Top, SelectionRect.Bottom)};
-      engine.DrawBox(FView.ScreenRect(band).Offset(Origin.X, Origin.Y), 255, 64);
+      engine.DrawBox(FView.ScreenRect(band).Offset(logical.X, logical.Y), 255, 64);
     }
     for (int i = n - 1; i >= 0; --i) {
       TPiece* p = PieceAt(ZOrder[i].Column, ZOrder[i].Row);

@@ -88,6 +88,15 @@ public:
   double MagnetReach() const { return Magnet / FView.Scale; }
   // The view changed (the player zoomed or panned).
   TNotifyEvent OnViewChanged;
+  // For a screen with more pixels than the game's (a 200% screen): the fitted picture, and the
+  // same at Factor times its size. Pieces shown larger than their own size take their inside from
+  // the larger one, so the picture stays sharp; their edges, knobs and shadows are enlarged as they
+  // are. An empty Detailed picture (or Factor below 2) turns it off.
+  void SetDetail(const Bitmap32& Fitted, Bitmap32 Detailed, int Factor);
+  int DetailFactor() const { return FDetailFactor; }
+  // The sprite of rotation K at Factor times its size, made when first asked and kept with the
+  // piece (within a memory budget); null without detail.
+  const TColor32* DetailSprite(TPiece& P, int K);
   // What lies under the lifted pieces changed in a way the board cannot see (a control below it,
   // pieces shown or hidden from outside): the next drag step paints everything again.
   void ForgetUnder() { FUnderValid = false; }
@@ -186,7 +195,11 @@ private:
   };
   struct TPieceMips {
     std::array<std::vector<TMipLevel>, 4> Sprite, Shadow;
+    std::array<std::vector<TColor32>, 4> Detail;
   };
+  Bitmap32 FDetailFitted, FDetailPicture;
+  int FDetailFactor = 0;
+  std::size_t FDetailBytes = 0;
   std::vector<std::unique_ptr<TPieceMips>> FMips;  // by Row * Columns + Column
   // Level Level (1 = half size) of a piece's sprite or shadow, or null.
   const TMipLevel* MipLevel(TPiece& P, int Level, bool Shadow);
@@ -227,6 +240,8 @@ private:
   // it was made for; everything that changes the resting pieces forgets it.
   Bitmap32 FUnder;
   bool FUnderValid = false;
+  // The view the last paint drew through: FView, times the screen's scale on a scaled screen.
+  TBoardView FPaintView;
   TBoardView FUnderView;
   TPoint FUnderOrigin;
   const Bitmap32* FUnderBuffer = nullptr;

@@ -135,7 +135,7 @@ void TVnCustomJigsawBoard::WheelAction(TPoint P, double Steps, std::uint8_t) {
 // --- Drawing through the view -------------------------------------------------------------------
 
 bool TVnCustomJigsawBoard::OnScreen(TPoint Origin, const TRect& Board, const Bitmap32& Dst) const {
-  const TRect r = FView.ScreenRect(Board).Offset(Origin.X, Origin.Y);
+  const TRect r = FPaintView.ScreenRect(Board).Offset(Origin.X, Origin.Y);
   return r.Right > 0 && r.Bottom > 0 && r.Left < Dst.Width() && r.Top < Dst.Height();
 }
 
@@ -188,15 +188,84 @@ const TVnCustomJigsawBoard::TMipLevel* TVnCustomJigsawBoard::MipLevel(TPiece& P,
   return &levels[static_cast<std::size_t>(std::min<int>(Level, static_cast<int>(levels.size())) - 1)];
 }
 
+void TVnCustomJigsawBoard::SetDetail(const Bitmap32& Fitted, Bitmap32 Detailed, int Factor) {
+  for (auto& mips : FMips)
+    if (mips) mips->Detail = {};
+  FDetailBytes = 0;
+  const bool usable = Factor >= 2 && !Fitted.Empty() && Detailed.Width() == Fitted.Width() * Factor &&
+                      Detailed.Height() == Fitted.Height() * Factor;
+  FDetailFactor = usable ? Factor : 0;
+  FDetailFitted = usable ? Fitted : Bitmap32();
+  FDetailPicture = usable ? std::move(Detailed) : Bitmap32();
+  FUnderValid = false;
+}
+
+namespace {
+// The sharper sprites of a game together: past this the oldest are dropped, all at once, and made
+// again as they are shown (a big table zoomed in and panned all over).
+constexpr std::size_t kMaxDetailBytes = std::size_t{256} << 20;
+}  // namespace
+
+const TColor32* TVnCustomJigsawBoard::DetailSprite(TPiece& P, int K) {
+  const int f = FDetailFactor;
+  if (f < 2 || P.Row < 0 || P.Column < 0 || P.Column >= Columns) return nullptr;
+  const std::size_t index = static_cast<std::size_t>(P.Row) * Columns + P.Column;
+  if (index >= FMips.size()) return nullptr;
+  auto& mips = FMips[index];
+  if (!mips) mips = std::make_unique<TPieceMips>();
+  K &= 3;
+  if (!mips->Detail[K].empty()) return mips->Detail[K].data();
+  const int w = P.RotatedWidth(K), h = P.RotatedHeight(K);
+  const int w0 = P.RotatedWidth(0), h0 = P.RotatedHeight(0);
+  if (w <= 0 || h <= 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(w) * h * f * f;
+  if (FDetailBytes + count * sizeof(TColor32) > kMaxDetailBytes) {
+    for (auto& m : FMips)
+      if (m) m->Detail = {};
+    FDetailBytes = 0;
+  }
+  const TColor32* px = UnpackSprite(P, K);
+  if (!px) return nullptr;
+  std::vector<TColor32> out(count);
+  const int W = w * f, H = h * f, W0 = w0 * f, H0 = h0 * f;
+  const Bitmap32& fitted = FDetailFitted;
+  const Bitmap32& detailed = FDetailPicture;
+  for (int y = 0; y < H; ++y) {
+    const TColor32* line = px + static_cast<std::size_t>(y / f) * w;
+    TColor32* o = out.data() + static_cast<std::size_t>(y) * W;
+    for (int x = 0; x < W; ++x) {
+      const TColor32 s = line[x / f];
+      // The point of the unturned piece this pixel shows (quarter turns clockwise).
+      int u, v;
+      switch (K) {
+        case 0: u = x, v = y; break;
+        case 1: u = y, v = H0 - 1 - x; break;
+        case 2: u = W0 - 1 - x, v = H0 - 1 - y; break;
+        default: u = W0 - 1 - y, v = x; break;
+      }
+      const int px1 = P.HomeX + u / f, py1 = P.HomeY + v / f;
+      // A pixel that is the picture's own (inside the piece, away from its edge and bevel) takes
+      // the sharper picture; everything else keeps the piece's pixel, enlarged.
+      if (px1 >= 0 && py1 >= 0 && px1 < fitted.Width() && py1 < fitted.Height() && fitted.Pixel(px1, py1) == s)
+        o[x] = detailed.Pixel(P.HomeX * f + u, P.HomeY * f + v);
+      else
+        o[x] = s;
+    }
+  }
+  FDetailBytes += count * sizeof(TColor32);
+  mips->Detail[K] = std::move(out);
+  return mips->Detail[K].data();
+}
+
 void TVnCustomJigsawBoard::DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, const TRect& Board, bool Shadow,
                                       std::uint8_t Master) {
-  const double s = FView.Scale;
+  const double s = FPaintView.Scale;
   // Zoom 1 panned: the pixels as they are, only moved.
-  if (s == 1.0 && FView.OffsetX == std::floor(FView.OffsetX) && FView.OffsetY == std::floor(FView.OffsetY)) {
+  if (s == 1.0 && FPaintView.OffsetX == std::floor(FPaintView.OffsetX) && FPaintView.OffsetY == std::floor(FPaintView.OffsetY)) {
     const TColor32* px = Shadow ? P.Shadows[P.Rotation & 3].data() : UnpackSprite(P, P.Rotation);
     if (px)
-      BlendPixels(Dst, std::int64_t{Origin.X} + Board.Left + static_cast<std::int64_t>(FView.OffsetX),
-                  std::int64_t{Origin.Y} + Board.Top + static_cast<std::int64_t>(FView.OffsetY), px, Board.Width(),
+      BlendPixels(Dst, std::int64_t{Origin.X} + Board.Left + static_cast<std::int64_t>(FPaintView.OffsetX),
+                  std::int64_t{Origin.Y} + Board.Top + static_cast<std::int64_t>(FPaintView.OffsetY), px, Board.Width(),
                   Board.Height(), Master);
     return;
   }
@@ -213,13 +282,21 @@ void TVnCustomJigsawBoard::DrawScaled(Bitmap32& Dst, TPoint Origin, TPiece& P, c
       sh = m->H;
     }
   }
+  // Enlarged: the sharper copy where there is one (a scaled screen).
+  if (!src && !Shadow && s > 1.0) {
+    if (const TColor32* d = DetailSprite(P, P.Rotation)) {
+      src = d;
+      sw = Board.Width() * FDetailFactor;
+      sh = Board.Height() * FDetailFactor;
+    }
+  }
   if (!src) {
     sw = Board.Width();
     sh = Board.Height();
     src = Shadow ? P.Shadows[P.Rotation & 3].data() : UnpackSprite(P, P.Rotation);
     if (!src) return;
   }
-  const double x0 = Origin.X + Board.Left * s + FView.OffsetX, y0 = Origin.Y + Board.Top * s + FView.OffsetY;
+  const double x0 = Origin.X + Board.Left * s + FPaintView.OffsetX, y0 = Origin.Y + Board.Top * s + FPaintView.OffsetY;
   const double dw = Board.Width() * s, dh = Board.Height() * s;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   int dx0 = std::max(0, static_cast<int>(std::floor(x0))), dx1 = std::min(Dst.Width(), static_cast<int>(std::ceil(x0 + dw)));

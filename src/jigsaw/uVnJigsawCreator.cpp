@@ -296,10 +296,12 @@ void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
                                   std::to_string(TargetPieces) + " pieces");
     throw ETemplateLibraryError("Invalid template library: no size set fits the picture");
   }
+  FittedSource = Picture.BoundsRect();
   if (Fit.Exact) {
     FittedPicture = Picture;
   } else if (Fit.Crop) {
     const TRect src = BigFitSource(Picture.Width(), Picture.Height(), Fit.Width, Fit.Height);
+    FittedSource = src;
     const int sw = src.Right - src.Left, sh = src.Bottom - src.Top;
     if (sw == Fit.Width && sh == Fit.Height) {
       // A cut to the grid's size needs no scaling at all.
@@ -329,6 +331,32 @@ void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
   }
   SizeSet = Fit.SizeSet;
   FittedPicture.DrawMode = TDrawMode::dmOpaque;
+}
+
+Bitmap32 TVnJigsawPieceCollection::DetailedPicture(Bitmap32& Source, int Factor) const {
+  const int w = FittedPicture.Width(), h = FittedPicture.Height();
+  const TRect src = FittedSource;
+  if (Factor < 2 || w <= 0 || h <= 0 || src.Left < 0 || src.Top < 0 || src.Right > Source.Width() ||
+      src.Bottom > Source.Height() || src.IsEmpty())
+    return {};
+  // Less than a fifth more detail is not worth the memory.
+  if (src.Width() * 5 < w * 6 && src.Height() * 5 < h * 6) return {};
+  const std::int64_t side = std::max<std::int64_t>(std::int64_t(w) * Factor, std::int64_t(h) * Factor);
+  if (side > kMaxBitmapSide) return {};
+  Bitmap32 out(w * Factor, h * Factor);
+  Bitmap32& from = Source;
+  const TDrawMode mode = from.DrawMode;
+  const std::uint8_t alpha = from.MasterAlpha;
+  const TResampler sampler = from.Resampler;
+  from.DrawMode = TDrawMode::dmOpaque;
+  from.MasterAlpha = 255;
+  from.Resampler = TResampler::rsBilinear;
+  out.Draw(out.BoundsRect(), src, from);
+  from.DrawMode = mode;
+  from.MasterAlpha = alpha;
+  from.Resampler = sampler;
+  out.DrawMode = TDrawMode::dmOpaque;
+  return out;
 }
 
 TRect BigFitSource(int Width, int Height, int GridW, int GridH) {

@@ -116,6 +116,13 @@ public:
   TFit GridFit(int PictureWidth, int PictureHeight, int SizeSet, int Columns, int Rows) const;
   // Chooses SizeSet and makes FittedPicture from the picture for a fit found above.
   void ApplyFit(const TFit& Fit);
+  // The part of the picture FittedPicture shows (in the picture's pixels), set by ApplyFit.
+  TRect FittedSource{0, 0, 0, 0};
+  // FittedPicture again at Factor times its size, made from Source (the picture the fit was made
+  // from) where it has the detail: for a screen with more pixels than the game's. Empty when Source
+  // holds no more detail than the fitted picture, or is not the picture of the fit. Source's draw
+  // settings are used for the drawing and put back.
+  Bitmap32 DetailedPicture(Bitmap32& Source, int Factor) const;
 
 private:
   int TemplateWidth(int T) const { return T < 0 ? 0 : Templates[static_cast<std::size_t>(T)].Width; }

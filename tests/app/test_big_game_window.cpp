@@ -90,6 +90,33 @@ TEST_F(MainBigGameTest, ABigChoiceIsThePlayersAndACancelledBuildBringsTheGameBac
   EXPECT_EQ(w.Project()->PiecesMax, 50);
 }
 
+// A big game left at the end comes back at the next start: every piece where it was, and the
+// player's view of the table with it.
+TEST_F(MainBigGameTest, ABigGameComesBackWithItsPiecesAndItsView) {
+  auto project = MakeBigProject();
+  const std::string file = SaveProject(*project);
+  TfrmMain& w = Open(file);
+  ChooseNext(kDifficultyCount);
+  w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
+  ASSERT_TRUE(w.Application()->BigGame());
+  TVnJigsawBoard& board = *w.Application()->Board();
+  board.PieceAt(3, 2)->X += 17;
+  board.SetView({1.5, -200, -120});
+  const TBoardView view = board.View();
+  ASSERT_FALSE(view.IsIdentity());
+  const std::vector<TJigsawArrayData> before = Records(w);
+  ASSERT_GE(before.size(), 900u);
+  Window.reset();
+
+  Script("TfrmContinuePuzzle", [](QDialog&) { return int(QDialog::Accepted); });
+  TfrmMain& again = Open(file);
+  EXPECT_EQ(CountShown("TfrmContinuePuzzle"), 1);
+  ASSERT_NE(again.Application()->Board(), nullptr);
+  EXPECT_TRUE(again.Application()->BigGame());
+  EXPECT_EQ(Records(again), before);
+  EXPECT_EQ(again.Application()->Board()->View(), view);
+}
+
 // The same cancel when a project's script plays the picture (a banner's or a page's command).
 TEST_F(MainBigGameTest, ACancelledBuildAScriptStartedBringsTheGameBack) {
   auto project = MakeBigProject();

@@ -4,7 +4,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,21 +32,26 @@ protected:
     env.insert("XDG_DATA_HOME", QString::fromStdString(FHomePath + "/.local/share"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TESSELLON_STATS", "1");
+    for (const QString& name : FExtraEnvironment.keys()) env.insert(name, FExtraEnvironment.value(name));
     Program.setProcessEnvironment(env);
     Program.start(TESSELLON_BINARY_DIR "/tessellon-bare", {QString::fromStdString(File)});
   }
-  // Waits (at most a minute) until the program has printed Line.
-  void WaitForLine(QProcess& Program, const char* Line) {
+  // Waits (at most a minute) until the program has printed Line; what it printed goes to Printed.
+  void WaitForLine(QProcess& Program, const char* Line, QByteArray* Printed = nullptr) {
     QByteArray errors;
     ASSERT_TRUE(WaitUntil(
         [&] {
           Program.waitForReadyRead(10);
           errors += Program.readAllStandardError();
-          return errors.contains(Line);
+          const qsizetype at = errors.indexOf(Line);
+          return at >= 0 && errors.indexOf('\n', at) >= 0;
         },
         60000))
         << errors.toStdString();
+    if (Printed) *Printed = errors;
   }
+  // Set for the next Start.
+  QProcessEnvironment FExtraEnvironment;
 };
 
 TEST_F(ProgramTest, EveryRunReadsAndWritesBackItsSettings) {
@@ -129,6 +137,42 @@ TEST_F(ProgramTest, TermWhileTheChooserIsOpenEndsTheProgram) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+// On a 200% screen the game is the same, shown from a buffer with the screen's own pixels.
+TEST_F(ProgramTest, ScaledScreenShowsTheSameGameFromABufferOfItsPixels) {
+  auto project = MakeProject(1);
+  const std::string file = SaveProject(*project);
+  TMemoryStream bytes;
+  bytes.LoadFromFile(file);
+  const std::string autosave =
+      FHomePath + "/.local/share/tessellon/" +
+      AutosaveFileName(Fnv1a64(bytes.Memory(), static_cast<std::size_t>(bytes.Size())));
+  std::vector<std::pair<int, int>> grids;
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    std::filesystem::remove(autosave);
+    FExtraEnvironment.clear();
+    FExtraEnvironment.insert("QT_SCALE_FACTOR", QString::number(scale));
+    QProcess program;
+    Start(program, file);
+    QByteArray printed;
+    WaitForLine(program, "first-frame-surface ", &printed);
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray line = printed.mid(printed.indexOf("first-frame-surface "));
+    int w = 0, h = 0, bw = 0, bh = 0;
+    ASSERT_EQ(std::sscanf(line.constData(), "first-frame-surface %dx%d buffer %dx%d", &w, &h, &bw, &bh), 4) << line.constData();
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(bw, scale * w);
+    EXPECT_EQ(bh, scale * h);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(std::filesystem::exists(autosave));
+    TJigsawFile saved;
+    saved.LoadFromFile(autosave);
+    grids.emplace_back(saved.Columns, saved.Rows);
+  }
+  EXPECT_EQ(grids[0], grids[1]);
 }
 
 }  // namespace

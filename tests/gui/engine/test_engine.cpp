@@ -205,6 +205,59 @@ TEST_F(EngineTest, TextWidthMatchesWhatTextOutDraws) {
   EXPECT_EQ(engine.TextHeight(text), TextRasteriser().TextHeight(text, engine.Font()));
 }
 
+// On a 200% screen the buffer has the screen's pixels and everything lands where it did, at twice
+// the size: bitmaps and boxes as each pixel doubled, text drawn at twice its height (not enlarged).
+TEST_F(EngineTest, ScaledScreenDrawsTheSameSceneAtItsOwnPixels) {
+  Bitmap32 src(3, 2);
+  for (int i = 0; i < 6; ++i) src.SetPixel(i % 3, i / 3, 0xFF000000u | (0x2A1B0Cu * (i + 1)));
+  src.DrawMode = TDrawMode::dmOpaque;
+  auto scene = [&] {
+    engine.Clear(clWhite);
+    engine.DrawBitmap({5, 4, 11, 8}, {0, 0, 3, 2}, src);
+    engine.DrawBox({14, 3, 30, 12}, clNavy, 100);
+    engine.DrawBox({-3, 20, 6, 40}, clRed, 255);
+  };
+  scene();
+  const Bitmap32 plain = Buffer();
+  engine.SetSize(0, 0);
+  box->SetDeviceScale(2.0);
+  EXPECT_FALSE(engine.SurfaceIs(40, 30));
+  engine.SetSize(40, 30);
+  EXPECT_TRUE(engine.SurfaceIs(40, 30));
+  EXPECT_EQ(engine.GetWidth(), 40);
+  EXPECT_EQ(engine.DeviceScale(), 2.0);
+  ASSERT_EQ(Buffer().Width(), 80);
+  ASSERT_EQ(Buffer().Height(), 60);
+  scene();
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(Buffer().Pixel(x, y), plain.Pixel(x / 2, y / 2)) << x << "," << y;
+
+  // Text: its ink starts at twice X and Y and is about twice as tall.
+  auto ink = [&](int Scale) {
+    TRect r{1000, 1000, -1, -1};
+    for (int y = 0; y < 30 * Scale; ++y)
+      for (int x = 0; x < 40 * Scale; ++x)
+        if (Buffer().Pixel(x, y) != 0xFFFFFFFFu) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+    return r;
+  };
+  engine.Clear(clWhite);
+  engine.TextOut(3, 5, "Hi", clBlack);
+  const TRect big = ink(2);
+  engine.SetSize(0, 0);
+  box->SetDeviceScale(1.0);
+  EXPECT_FALSE(engine.SurfaceIs(40, 30));
+  engine.SetSize(40, 30);
+  engine.Clear(clWhite);
+  engine.TextOut(3, 5, "Hi", clBlack);
+  const TRect small = ink(1);
+  ASSERT_GT(small.Height(), 0);
+  EXPECT_NEAR(big.Left, 2 * small.Left, 1);
+  EXPECT_NEAR(big.Top, 2 * small.Top, 2);
+  EXPECT_NEAR(big.Height(), 2 * small.Height(), 2);
+  // The sizes the game lays out with stay the window's.
+  EXPECT_EQ(engine.TextWidth("Hi"), TextRasteriser().TextWidth("Hi", engine.Font()));
+}
+
 TEST(Engine, WorksWithoutAPaintBox) {
   TVnBufferGraphicEngine engine;
   // Measuring needs no paint box.

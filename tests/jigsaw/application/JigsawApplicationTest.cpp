@@ -13,6 +13,7 @@
 #include "jigsaw/uVnJigsawApplication.h"
 #include "jigsaw/uVnJigsawSprites.h"
 #include "services/uVnConfig.h"
+#include "support/GuiTestSupport.h"
 
 namespace tessellon {
 namespace {
@@ -136,8 +137,11 @@ TEST_F(JigsawApplication, NewGameBuildsUnturnedPiecesInsideTheBoardWithProgress)
     for (int c = 0; c < columns; ++c) {
       const TPiece& p = *FApp->Pieces()[r][c];
       EXPECT_EQ(p.Rotation, 0);
-      EXPECT_FALSE(p.Sprites[0].empty());
-      EXPECT_TRUE(p.Sprites[1].empty() && p.Sprites[2].empty() && p.Sprites[3].empty());
+      // The sprites are the board's, held once.
+      const TPiece& shown = *FApp->Board()->Pieces[r][c];
+      EXPECT_FALSE(shown.Sprites[0].empty());
+      EXPECT_TRUE(shown.Sprites[1].empty() && shown.Sprites[2].empty() && shown.Sprites[3].empty());
+      EXPECT_EQ(p.BufferBytes(), 0);
       EXPECT_GE(p.X, 0);
       EXPECT_LT(p.X, 400 - p.Width / 2);
       EXPECT_GE(p.Y, 0);
@@ -183,7 +187,7 @@ TEST_F(JigsawApplication, RotationAndClickModeFollowTheProject) {
   FApp->NewGame();
   EXPECT_EQ(FApp->BoardRect, (TRect{0, 0, 800, 600}));
   bool turned = false;
-  for (const auto& row : FApp->Pieces())
+  for (const auto& row : FApp->Board()->Pieces)
     for (const auto& p : row) {
       // The shown rotation; the board turns the others from it when the piece turns.
       for (int k = 0; k < 4; ++k) EXPECT_EQ(p->Sprites[k].empty(), k != p->Rotation);
@@ -486,6 +490,28 @@ TEST_F(JigsawApplication, PreviewFollowsTheOptionAndHidesWhilePaused) {
   FApp->Resume();
   EXPECT_TRUE(preview->Visible());
   EXPECT_FALSE(FApp->PreviewHidden());
+}
+
+// On a 200% screen a picture with more detail than the game's fitted picture gives the board its
+// sharper copy, and the preview is made at the screen's size; a small picture has nothing to give.
+TEST_F(JigsawApplication, ScaledScreenGetsThePicturesDetail) {
+  guitest::TEngineScope scope(800, 600);
+  scope.Engine().SetSize(0, 0);
+  scope.PaintBox().SetDeviceScale(2.0);
+  scope.Engine().SetSize(800, 600);
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large);
+    Prepare(large ? 1600 : 320, large ? 1200 : 240);
+    FApp->NewGame();
+    FApp->Start();
+    ASSERT_NE(FApp->Board(), nullptr);
+    EXPECT_EQ(FApp->Board()->DetailFactor(), large ? 2 : 0);
+    const TVnGUIImage* image = FApp->PreviewImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Picture().Width(), 2 * image->Width());
+    EXPECT_EQ(image->Picture().Height(), 2 * image->Height());
+    FApp->CloseGame();
+  }
 }
 
 TEST_F(JigsawApplication, PreviewNeverCoversMoreThanAThirdOfThePlayArea) {

@@ -314,3 +314,84 @@ TEST_F(BoardViewTest, DragStepsFromTheImageBelowMatchAFullRepaint) {
     Board->ResetLayer();
   }
 }
+
+// On a 200% screen the board draws into a buffer of the screen's pixels: the same board, each of
+// its pixels doubled, and the pointer (in the window's pixels) takes the pieces where it did.
+TEST_F(BoardViewTest, ScaledScreenShowsTheSameBoardAtItsOwnPixels) {
+  constexpr TColor32 kBackground = 0xFF203040u;
+  Over(P(2, 2), P(1, 1), 9, 7);
+  P(0, 1).Marked = 1;
+  Scope.Buffer().Clear(kBackground);
+  Board->Paint({0, 0});
+  const Bitmap32 plain = Scope.Buffer();
+
+  Scope.Engine().SetSize(0, 0);
+  Scope.PaintBox().SetDeviceScale(2.0);
+  Scope.Engine().SetSize(kBoardW, kBoardH);
+  ASSERT_EQ(Scope.Buffer().Width(), 2 * kBoardW);
+  Scope.Buffer().Clear(kBackground);
+  Board->Paint({0, 0});
+  std::vector<TColor32> doubled(2 * kBoardW);
+  for (int y = 0; y < 2 * kBoardH; ++y) {
+    const TColor32* in = plain.ScanLine(y / 2);
+    for (int x = 0; x < 2 * kBoardW; ++x) doubled[x] = in[x / 2];
+    ASSERT_EQ(0, std::memcmp(Scope.Buffer().ScanLine(y), doubled.data(), doubled.size() * sizeof(TColor32))) << y;
+  }
+
+  TPiece& p = P(2, 0);
+  const TPoint from = Middle(p), start{p.X, p.Y};
+  Mouse(vnmouse::kDown, from);
+  Mouse(vnmouse::kMove, {from.X + 20, from.Y + 10});
+  Mouse(vnmouse::kMove, {from.X + 37, from.Y + 23});
+  Mouse(vnmouse::kUp, {from.X + 37, from.Y + 23});
+  EXPECT_EQ(p.X, start.X + 37);
+  EXPECT_EQ(p.Y, start.Y + 23);
+  // And it is drawn there, at the screen's pixels.
+  Scope.Buffer().Clear(kBackground);
+  Board->Paint({0, 0});
+  const TPoint m = Middle(p);
+  EXPECT_NE(Scope.Buffer().Pixel(2 * m.X, 2 * m.Y), kBackground);
+  EXPECT_EQ(Board->View().Scale, 1.0);
+}
+
+// For a scaled screen the board keeps sharper sprites: the inside of a piece from the sharper
+// picture, its edges and bevel as they are, enlarged. In every quarter turn: given the fitted
+// picture itself doubled the sprite is exactly the piece doubled; given another picture, the inside
+// is that picture's, pixel for pixel at the place it shows.
+TEST_F(BoardViewTest, SharperSpritesTakeTheInsideFromTheSharperPicture) {
+  const Bitmap32& fitted = Layout3x3().Collection().FittedPicture;
+  Bitmap32 doubled(2 * fitted.Width(), 2 * fitted.Height()), other(doubled.Width(), doubled.Height());
+  for (int y = 0; y < doubled.Height(); ++y)
+    for (int x = 0; x < doubled.Width(); ++x) {
+      doubled.SetPixel(x, y, fitted.Pixel(x / 2, y / 2));
+      other.SetPixel(x, y, fitted.Pixel(x / 2, y / 2) ^ 0x00010101u);
+    }
+  TPiece& p = P(1, 1);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Bitmap32 s = UnpackSprite(p, k);
+    ASSERT_FALSE(s.Empty());
+    const int w = 2 * s.Width(), h = 2 * s.Height();
+    Board->SetDetail(fitted, doubled, 2);
+    const TColor32* d = Board->DetailSprite(p, k);
+    ASSERT_NE(d, nullptr);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(d[y * w + x], s.Pixel(x / 2, y / 2)) << x << "," << y;
+    Board->SetDetail(fitted, other, 2);
+    d = Board->DetailSprite(p, k);
+    ASSERT_NE(d, nullptr);
+    int opaque = 0, inside = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const TColor32 e = s.Pixel(x / 2, y / 2);
+        opaque += e >> 24 == 0xFF;
+        if (d[y * w + x] == e) continue;
+        ASSERT_EQ(d[y * w + x], e ^ 0x00010101u) << x << "," << y;
+        ++inside;
+      }
+    EXPECT_GT(inside, opaque / 2);
+  }
+  // Without detail there is no sharper sprite, and a picture of the wrong size gives none.
+  Board->SetDetail(fitted, Bitmap32(5, 5), 2);
+  EXPECT_EQ(Board->DetailSprite(p, 0), nullptr);
+}

@@ -90,6 +90,38 @@ TEST(PieceGrid, ExactPictureIsCopiedNotResampled) {
   EXPECT_EQ(c.GridWidth(), 612);
 }
 
+// A scaled screen's sharper picture is the fitted one at twice its size, from the same part of
+// the picture: a smooth picture shrunk to fit comes back at twice the size with the same colours.
+// A picture with no more detail than the fitted one gives none.
+TEST(PieceGrid, DetailedPictureIsTheFittedPictureLarger) {
+  TVnJigsawPieceCollection c = Reference();
+  c.SetDifficulty(0);
+  Bitmap32 ramp(2400, 1600);
+  for (int y = 0; y < 1600; ++y)
+    for (int x = 0; x < 2400; ++x) ramp.SetPixel(x, y, 0xFF000000u | ((x / 10) << 16) | ((y / 7) << 8) | 0x40);
+  c.Picture = ramp;
+  c.FitPicture();
+  ASSERT_GE(c.SizeSet, 0);
+  const int w = c.GridWidth(), h = c.GridHeight();
+  const Bitmap32 detail = c.DetailedPicture(ramp, 2);
+  ASSERT_EQ(detail.Width(), 2 * w);
+  ASSERT_EQ(detail.Height(), 2 * h);
+  for (int y = 1; y < h - 1; y += 13)
+    for (int x = 1; x < w - 1; x += 17) {
+      const TColor32 a = c.FittedPicture.Pixel(x, y), b = detail.Pixel(2 * x, 2 * y);
+      EXPECT_NEAR(int(RedComponent(a)), int(RedComponent(b)), 3) << x << "," << y;
+      EXPECT_NEAR(int(GreenComponent(a)), int(GreenComponent(b)), 3) << x << "," << y;
+    }
+  // The drawing settings of the picture are its own again.
+  EXPECT_EQ(ramp.Resampler, TResampler::rsNearest);
+  EXPECT_TRUE(c.DetailedPicture(ramp, 1).Empty());
+  Bitmap32 unrelated(100, 100);
+  EXPECT_TRUE(c.DetailedPicture(unrelated, 2).Empty());
+  c.Picture = Noise(612, 384, 1);
+  c.FitPicture();
+  EXPECT_TRUE(c.DetailedPicture(c.Picture, 2).Empty());
+}
+
 TEST(PieceGrid, SidesAndHomesOfTheGrid) {
   StandardFunc().Seed(3);
   TVnJigsawPieceCollection c = Reference();
