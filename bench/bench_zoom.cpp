@@ -5,6 +5,9 @@
 // view drawn). BM_ZoomStepRepaint: one wheel notch and the frame it shows, alternately in and
 // out about the middle. Targets (release build): p95_ms within 8 ms for the drag repaints, 16 ms
 // for a zoom step. first_ms is the first repaint of the run (the reduced copies are made then).
+// BM_ZoomStepRepaintGuide: the same with the guide shown under the board, a 4000 x 2500 picture
+// stretched over the picture's home in the middle of the table wherever the view takes it;
+// shown_ms is the repaint that first shows it at that zoom (its reduced copy made then).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +18,8 @@
 #include <vector>
 
 #include "gui/uVnBufferGraphicEngine.h"
-#include "gui/uVnGUIControl.h"
+#include "gui/uVnGUIAnimatedImage.h"
+#include "gui/uVnGUIWorkspace.h"
 #include "jigsaw/uVnJigsawBoard.h"
 #include "jigsaw/uVnJigsawSprites.h"
 
@@ -26,10 +30,14 @@ namespace {
 constexpr int kWindowW = 1920, kWindowH = 1080;
 constexpr int kTableW = 6000, kTableH = 4000;
 constexpr int kSide = 100, kSprite = 48;
+constexpr int kGuideW = 4000, kGuideH = 2500;
 
 struct TBigTable {
   TVnBufferGraphicEngine Engine;
-  TVnGUIPtr<TVnJigsawBoard> Board;
+  // The game's layers: the guide (hidden unless a case shows it) under the board.
+  TVnGUIPtr<TVnGUIWorkspace> Workspace;
+  TVnJigsawBoard* Board = nullptr;
+  TVnGUIAnimatedImage* Guide = nullptr;
 
   TBigTable() {
     SetGraphicEngine(&Engine);
@@ -64,7 +72,21 @@ struct TBigTable {
         pieces[r][c] = std::move(p);
       }
     }
-    Board = TVnGUIObject::CreateRoot<TVnJigsawBoard>();
+    Workspace = TVnGUIObject::CreateRoot<TVnGUIWorkspace>();
+    Workspace->SetSize(kWindowW, kWindowH);
+    // A guide as the game makes it: picture-sized, stretched to the home area's place on screen.
+    Guide = TVnGUIObject::Create<TVnGUIAnimatedImage>(*Workspace);
+    Guide->SetOwnPictureSize(true);
+    Guide->SetVisible(false);
+    Bitmap32& g = Guide->Picture();
+    g.SetSize(kGuideW, kGuideH);
+    for (int y = 0; y < kGuideH; ++y)
+      for (int x = 0; x < kGuideW; ++x)
+        g.ScanLine(y)[x] = (x % 40 == 0 || y % 40 == 0) ? 0xFF202020u
+                                                        : 0xFF000000u | ((x * 255 / kGuideW) << 16) | ((y * 255 / kGuideH) << 8) | 0x60u;
+    Board = TVnGUIObject::Create<TVnJigsawBoard>(*Workspace);
+    Guide->SendToBack();
+    Board->OnViewChanged = [this](TObject*) { PlaceGuide(); };
     Board->SetSize(kWindowW, kWindowH);
     Board->SetTableSize(kTableW, kTableH);
     Board->SetPieces(pieces, kSide, kSide);
@@ -72,10 +94,17 @@ struct TBigTable {
     Board->CellHeight = 40;
     Board->InitLayer();
     Board->StartLayer();
+    PlaceGuide();
   }
   ~TBigTable() {
-    Board.reset();
+    Workspace.reset();
     SetGraphicEngine(nullptr);
+  }
+  void PlaceGuide() {
+    const int x = (kTableW - kGuideW) / 2, y = (kTableH - kGuideH) / 2;
+    const TRect r = Board->View().ScreenRect({x, y, x + kGuideW, y + kGuideH});
+    Guide->SetSize(r.Width(), r.Height());
+    Guide->MoveTo(r.Left, r.Top);
   }
 };
 
@@ -155,5 +184,23 @@ void BM_ZoomStepRepaint(benchmark::State& State) {
   Report(State, times);
 }
 BENCHMARK(BM_ZoomStepRepaint)->Arg(0)->Arg(1)->ArgName("from_zoom1")->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ZoomStepRepaintGuide(benchmark::State& State) {
+  TBigTable& t = Table();
+  if (State.range(0) == 0)
+    t.Board->ZoomToFit();
+  else
+    t.Board->SetView({});
+  // Shown for the first time at this zoom: the whole repaint, with the guide's reduction made.
+  t.Guide->PictureChanged();
+  const auto started = std::chrono::steady_clock::now();
+  t.Guide->SetVisible(true);
+  const double shown = Ms(std::chrono::steady_clock::now() - started);
+  BM_ZoomStepRepaint(State);
+  State.counters["shown_ms"] = shown;
+  t.Guide->SetVisible(false);
+  State.counters["guide_w"] = t.Guide->Width();
+}
+BENCHMARK(BM_ZoomStepRepaintGuide)->Arg(0)->Arg(1)->ArgName("from_zoom1")->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -358,13 +358,23 @@ void TfrmMain::PlayPictureNumber(TScriptParameter* Parameter) {
   std::int32_t n = 0;
   std::memcpy(&n, p.Data.data(), std::min<std::size_t>(p.Data.size(), sizeof n));
   FSequenceIndex = n;
-  EndGame();
   const int i = PlayableToIndex(n);
-  if (i < 0 || !FProject || i >= static_cast<int>(FProject->Pictures.size())) {
+  const bool valid = i >= 0 && FProject && i < static_cast<int>(FProject->Pictures.size());
+  // A big game's build may be cancelled: the game in progress then comes back, as from the menu.
+  std::optional<TJigsawFile> current;
+  const int previousIndex = FPictureIndex;
+  if (valid && BigChoiceOf(i) > 0) current = SnapshotGame();
+  EndGame();
+  if (!valid) {
     MessageDlg("Invalid picture index.", TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     return;
   }
-  if (PlayPicture(i)) FClosePageAfterCommand = true;
+  const bool played = PlayPicture(i);
+  if (FBuildCancelled && !Ending()) {
+    BringBackGame(current, previousIndex);
+    return;
+  }
+  if (played) FClosePageAfterCommand = true;
 }
 
 void TfrmMain::EndGame() {

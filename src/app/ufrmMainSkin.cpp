@@ -534,8 +534,8 @@ void TfrmMain::FitGameToPlayArea() {
     board->SetSize(w, h);
     FApplication->BoardRect = TRect{0, 0, w, h};
   }
-  if (TVnGUIAnimatedImage* guide = FApplication->GuideImage())
-    guide->MoveTo((w - guide->Width()) / 2, (h - guide->Height()) / 2);
+  // A guide not shown yet stays undrawn; one that is follows the board.
+  FApplication->PlaceGuide();
   if (workspace) workspace->RepaintAll();
 }
 

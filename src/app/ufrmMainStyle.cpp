@@ -218,6 +218,8 @@ void TfrmMain::PlayAreaResized() {
   if (auto* shape = FApplication->BackgroundShape()) shape->SetSize(client.width(), client.height());
   FApplication->Board()->SetSize(client.width(), client.height());
   FApplication->BoardRect = TRect{0, 0, client.width(), client.height()};
+  // The picture's home moved with the board's table (and view): the guide goes with it.
+  FApplication->PlaceGuide();
   workspace->RepaintAll();
 }
 

@@ -1,6 +1,8 @@
 #include "gui/uVnBitmapHelpers.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace tessellon {
 
@@ -88,6 +90,53 @@ void AddDropShadow(const Bitmap32& Source, Bitmap32& Dest, bool Soft, int Offset
           if (dx != 0 || dy != 0) sum += Dest.PixelS(x + dx, y + dy) >> 24;
       // sum / 9 is never half-way, so adding 4 rounds to nearest.
       Dest.SetPixel(x, y, (TColor32((sum + 4) / 9) << 24) | 0x606060u);
+    }
+  }
+}
+
+void ReduceBox(const Bitmap32& Source, int Factor, Bitmap32& Dest) {
+  const int f = std::max(Factor, 1);
+  const int w = Source.Width(), h = Source.Height();
+  const int dw = w > 0 ? (w - 1) / f + 1 : 0, dh = h > 0 ? (h - 1) / f + 1 : 0;
+  Dest.SetSize(dw, dh);
+  Dest.DrawMode = Source.DrawMode;
+  Dest.MasterAlpha = Source.MasterAlpha;
+  Dest.Resampler = Source.Resampler;
+  if (dw == 0 || dh == 0) return;
+  // Per block: alpha, and each colour weighted by alpha; 64 bits for a whole block, 32 for the part
+  // of one row, which is never wider than a bitmap.
+  static_assert(std::uint64_t{kMaxBitmapSide} * 255 * 255 < (std::uint64_t{1} << 32));
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(dw) * 4);
+  for (int dy = 0; dy < dh; ++dy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int y0 = dy * f, y1 = std::min(y0 + f, h);
+    for (int y = y0; y < y1; ++y) {
+      const TColor32* row = Source.ScanLine(y);
+      for (int dx = 0, x = 0; dx < dw; ++dx) {
+        std::uint64_t* s4 = &sums[static_cast<std::size_t>(dx) * 4];
+        std::uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
+        for (const int x1 = std::min(x + f, w); x < x1; ++x) {
+          const TColor32 p = row[x];
+          const std::uint32_t a = p >> 24;
+          sa += a;
+          sr += ((p >> 16) & 0xFF) * a;
+          sg += ((p >> 8) & 0xFF) * a;
+          sb += (p & 0xFF) * a;
+        }
+        s4[0] += sa, s4[1] += sr, s4[2] += sg, s4[3] += sb;
+      }
+    }
+    TColor32* out = Dest.ScanLine(dy);
+    for (int dx = 0; dx < dw; ++dx) {
+      const std::uint64_t* s4 = &sums[static_cast<std::size_t>(dx) * 4];
+      const std::uint64_t n = static_cast<std::uint64_t>(std::min(f, w - dx * f)) * static_cast<std::uint64_t>(y1 - y0);
+      const std::uint64_t a = s4[0];
+      if (a == 0) {
+        out[dx] = 0;
+        continue;
+      }
+      auto mean = [a](std::uint64_t S) { return static_cast<TColor32>((S + a / 2) / a); };
+      out[dx] = (static_cast<TColor32>((a + n / 2) / n) << 24) | (mean(s4[1]) << 16) | (mean(s4[2]) << 8) | mean(s4[3]);
     }
   }
 }

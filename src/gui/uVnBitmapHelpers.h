@@ -33,4 +33,10 @@ void StretchBitmap(const TKeyedBitmap& Source, TKeyedBitmap& Dest, int Width, in
 // Dest is given blend draw mode. A negative offset counts as 0. Dest must not be Source.
 void AddDropShadow(const Bitmap32& Source, Bitmap32& Dest, bool Soft, int Offset, TColor32 KeyColor);
 
+// Dest becomes Source made Factor times smaller each way (rounded up): every pixel the
+// alpha-weighted mean of its Factor x Factor block (cut short at the right and bottom edges), so fine
+// lines fade rather than break up when the result is drawn small. Dest takes Source's draw mode,
+// master alpha and resampler. Dest must not be Source; a factor below 1 counts as 1.
+void ReduceBox(const Bitmap32& Source, int Factor, Bitmap32& Dest);
+
 }  // namespace tessellon

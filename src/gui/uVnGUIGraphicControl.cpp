@@ -24,7 +24,7 @@ void TVnGUIGraphicControl::Resized() {
   const int w = std::max(Width(), 0), h = std::max(Height(), 0);
   const bool keep = FPictureSizedAhead && FPicture->Width() == w && FPicture->Height() == h;
   FPictureSizedAhead = false;
-  if (!keep) FPicture->SetSize(w, h);
+  if (!keep && !FOwnPictureSize) FPicture->SetSize(w, h);
 }
 
 void TVnGUIGraphicControl::Draw() {

@@ -16,7 +16,14 @@ public:
 
   void Init() override;
   void Done() override;
-  // Gives the picture the control's size (cleared), unless it was given that size ahead.
+  // The picture keeps its own size whatever the control's: an image then shows all of it in the
+  // rectangle the control covers, which may follow a zoom without the picture being made again
+  // (the guide under the board).
+  bool OwnPictureSize() const { return FOwnPictureSize; }
+  void SetOwnPictureSize(bool Value) { FOwnPictureSize = Value; }
+
+  // Gives the picture the control's size (cleared), unless it was given that size ahead or keeps
+  // its own.
   void Resized() override;
   // The picture 1:1 at the control's screen position.
   void Draw() override;
@@ -30,6 +37,7 @@ protected:
 private:
   std::unique_ptr<Bitmap32> FPicture = std::make_unique<Bitmap32>();
   bool FPictureSizedAhead = false;
+  bool FOwnPictureSize = false;
 };
 
 }  // namespace tessellon

@@ -1,7 +1,9 @@
 #include "gui/uVnGUIImage.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "gui/uVnBitmapHelpers.h"
 #include "gui/uVnGraphicEngine.h"
 
 namespace tessellon {
@@ -29,7 +31,39 @@ TRect TVnGUIImage::GetVisibleRect() const {
 }
 
 void TVnGUIImage::Draw() {
-  GraphicEngine().DrawBitmap(GetScreenRect(), GetVisibleRect(), DrawnBitmap());
+  const TRect screen = GetScreenRect();
+  if (OwnPictureSize() && !FUseScaledCopy) {
+    const Bitmap32& shown = ShownPicture(screen);
+    GraphicEngine().DrawBitmap(screen, shown.BoundsRect(), shown);
+    return;
+  }
+  GraphicEngine().DrawBitmap(screen, GetVisibleRect(), DrawnBitmap());
+}
+
+const Bitmap32& TVnGUIImage::ShownPicture(const TRect& Screen) {
+  Bitmap32& picture = Picture();
+  if (picture.Empty() || Screen.IsEmpty()) return picture;
+  // In the screen's own pixels: a scaled screen shows it larger than the window's frame says.
+  const double scale = GraphicEngine().DeviceScale() *
+                       std::min(static_cast<double>(Screen.Width()) / picture.Width(),
+                                static_cast<double>(Screen.Height()) / picture.Height());
+  // The halving nearest in size to what is shown, as the board picks its pieces' reduced copies.
+  const int level = std::min(static_cast<int>(std::lround(std::log2(1.0 / scale))), 12);
+  if (level <= 0) return picture;
+  if (FReducedFrom != picture.Bits() || FReducedW != picture.Width() || FReducedH != picture.Height()) {
+    FReduced.clear();
+    FReducedFrom = picture.Bits();
+    FReducedW = picture.Width();
+    FReducedH = picture.Height();
+  }
+  if (FReduced.size() < static_cast<std::size_t>(level)) FReduced.resize(static_cast<std::size_t>(level));
+  Bitmap32& reduced = FReduced[static_cast<std::size_t>(level - 1)];
+  if (reduced.Empty()) ReduceBox(picture, 1 << level, reduced);
+  // Drawn the way the picture would be, whatever was set on it since.
+  reduced.DrawMode = picture.DrawMode;
+  reduced.MasterAlpha = picture.MasterAlpha;
+  reduced.Resampler = picture.Resampler;
+  return reduced;
 }
 
 void TVnGUIImage::Rescale() {

@@ -188,7 +188,7 @@ void TVnCustomJigsawApplication::NewGame() {
       BuildGuide();
       FGuideImage->SetVisible(true);
     } else {
-      if (!FGuideImage) FGuideImage = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+      if (!FGuideImage) FGuideImage = NewGuideImage();
       FGuideImage->SetVisible(false);
       FGuidePending = true;
       ArrangeLayers();
@@ -228,7 +228,10 @@ void TVnCustomJigsawApplication::ArrangeLayers() {
 
 TPoint TVnCustomJigsawApplication::TablePictureOrigin() const {
   const TVnJigsawPieceCollection& pc = *FPieceCollection;
-  return {(FTableSize.X - pc.GridWidth()) / 2, (FTableSize.Y - pc.GridHeight()) / 2};
+  // The board's own table: a game of the bands plays on the board, which a resize of the window
+  // changes after the game was made.
+  const TPoint table = FBoard ? TPoint{FBoard->TableWidth(), FBoard->TableHeight()} : FTableSize;
+  return {(table.X - pc.GridWidth()) / 2, (table.Y - pc.GridHeight()) / 2};
 }
 
 void TVnCustomJigsawApplication::CreatePieces() {
@@ -435,8 +438,15 @@ void TVnCustomJigsawApplication::CreateBackground() {
   ArrangeLayers();
 }
 
+TVnGUIAnimatedImage* TVnCustomJigsawApplication::NewGuideImage() {
+  auto* image = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+  // Shown whole wherever the view puts it; at the plain view that is 1:1.
+  image->SetOwnPictureSize(true);
+  return image;
+}
+
 void TVnCustomJigsawApplication::BuildGuide() {
-  if (!FGuideImage) FGuideImage = TVnGUIObject::Create<TVnGUIAnimatedImage>(*FWorkspace);
+  if (!FGuideImage) FGuideImage = NewGuideImage();
   const TVnJigsawPieceCollection& pc = *FPieceCollection;
   const Bitmap32& fitted = pc.FittedPicture;
   const int w = fitted.Width();
@@ -473,7 +483,9 @@ void TVnCustomJigsawApplication::BuildGuide() {
                    item.HomeX, item.HomeY);
     guide.Draw(item.HomeX, item.HomeY, work);
   }
+  FGuideImage->PictureChanged();
   ArrangeLayers();
+  PlaceGuide();
 }
 
 void TVnCustomJigsawApplication::CreateBoard() {
@@ -511,9 +523,13 @@ void TVnCustomJigsawApplication::CreateBoard() {
   }
   board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
   board->SetPosition({BoardRect.Left, BoardRect.Top});
+  // The guide goes where the view shows the picture's home, from the first fit on.
+  board->OnViewChanged = [this](TObject*) { PlaceGuide(); };
   if (FBigGame) {
     // The pieces lie on a table larger than the screen: the game starts showing all of it.
     board->SetTableSize(FTableSize.X, FTableSize.Y);
+    // Solved, the picture lies on its home under the guide, not in the table's corner.
+    board->HomeOrigin = TablePictureOrigin();
     board->ZoomToFit();
   }
   if (FJigsawProject) board->EdgeShade = static_cast<std::uint8_t>(std::clamp(FJigsawProject->EdgeShade, 0, 10));
@@ -529,6 +545,7 @@ void TVnCustomJigsawApplication::CreateBoard() {
   };
   board->SetVisible(true);
   ArrangeLayers();
+  PlaceGuide();
 }
 
 // --- Running -----------------------------------------------------------------------------------
@@ -536,8 +553,7 @@ void TVnCustomJigsawApplication::CreateBoard() {
 void TVnCustomJigsawApplication::Start() {
   FToolbarShown = false;
   try {
-    if (FGuideImage && !FGuideImage->Picture().Empty())
-      FGuideImage->MoveTo((ClientWidth() - FGuideImage->Width()) / 2, (ClientHeight() - FGuideImage->Height()) / 2);
+    PlaceGuide();
     if (FBackground) FBackground->SetSize(ClientWidth(), ClientHeight());
     if (FBackgroundShape) FBackgroundShape->SetSize(ClientWidth(), ClientHeight());
     TVnCustomGamesApplication::Start();
@@ -698,8 +714,29 @@ void TVnCustomJigsawApplication::EnsureGuide() {
   const bool visible = FGuideImage->Visible();
   BuildGuide();
   FGuideImage->SetVisible(visible);
-  // Where Start puts it.
-  FGuideImage->MoveTo((ClientWidth() - FGuideImage->Width()) / 2, (ClientHeight() - FGuideImage->Height()) / 2);
+}
+
+TRect TVnCustomJigsawApplication::GuideRect() const {
+  if (!FGuideImage) return {};
+  const int w = FGuideImage->Picture().Width(), h = FGuideImage->Picture().Height();
+  if (!FBoard) {
+    // Before the board exists: the client's centre, where the board will show it.
+    const int x = (ClientWidth() - w) / 2, y = (ClientHeight() - h) / 2;
+    return {x, y, x + w, y + h};
+  }
+  const TPoint home = TablePictureOrigin();
+  return FBoard->View().ScreenRect({home.X, home.Y, home.X + w, home.Y + h}).Offset(FBoard->Left(), FBoard->Top());
+}
+
+void TVnCustomJigsawApplication::PlaceGuide() {
+  if (!FGuideImage || FGuideImage->Picture().Empty()) return;
+  const TRect r = GuideRect();
+  if (r == FGuideImage->GetBoundsRect()) return;
+  // Only the place and the stretch change: the guide's pictures stay as they were drawn.
+  FGuideImage->SetSize(r.Width(), r.Height());
+  FGuideImage->MoveTo(r.Left, r.Top);
+  // The board's image of what lies under lifted pieces showed the guide where it was.
+  if (FBoard) FBoard->ForgetUnder();
 }
 
 bool TVnCustomJigsawApplication::ToggleGuide() {

@@ -154,6 +154,13 @@ public:
   // --- Jigsaw operations.
   // Flips the guide's visibility; false when there is no guide.
   bool ToggleGuide();
+  // Puts the guide over the picture's home area on the table as the board's view shows it: at
+  // the plain view its own size, centred on the board as always; zoomed or panned, stretched with
+  // the view. A guide not drawn yet is placed when it is. The board's view changes, a new game
+  // and the guide's first showing call it; the main window after a resize.
+  void PlaceGuide();
+  // Where PlaceGuide puts the guide, in the workspace's frame (empty without a guide).
+  TRect GuideRect() const;
   // Hides (or shows again) the inner pieces that are not joined, while the board runs.
   void SetEdgesOnly(bool On);
   // Text of the project's language list for Key, or Key itself.
@@ -196,6 +203,9 @@ private:
   TVnGUIAnimatedImage* FGuideImage = nullptr;
   bool FGuidePending = false;
   void EnsureGuide();
+  // The guide's image: its picture keeps the fitted picture's size and is stretched to wherever
+  // the view shows the home area, so a zoom never draws the guide again.
+  TVnGUIAnimatedImage* NewGuideImage();
   TVnGUIForm* FPreviewForm = nullptr;
   TVnGUIImage* FPreviewImage = nullptr;
   TPieces FPieces;

@@ -54,6 +54,10 @@ public:
   TRect SelectionRect{-1, -1, -1, -1};  // (x1, y1, x2, y2); x1 = -1 means none
   TPoint CurrentPiece{-1, -1};          // (column, row) of the last left pick
   bool Won = false;
+  // Where the solve commands put the picture's top left on the table: the table's own top left,
+  // unless the game keeps the picture's home elsewhere (a big game's, in the middle of its table
+  // under the guide).
+  TPoint HomeOrigin{0, 0};
 
   // --- Properties.
   bool DragMode = true;
@@ -77,7 +81,8 @@ public:
   // Steps zoom steps (negative out) about the point At of the board control.
   void ZoomBy(double Steps, TPoint At);
   void ZoomToFit();
-  // Pans by (DX, DY) screen pixels as far as the table allows; whether the view moved.
+  // Pans by (DX, DY) screen pixels as far as the table allows; whether the view moved. Quietly:
+  // the caller reports the change (OnViewChanged) and repaints, once for all its steps.
   bool PanBy(double DX, double DY);
   // How far the magnet reaches on the table.
   double MagnetReach() const { return Magnet / FView.Scale; }

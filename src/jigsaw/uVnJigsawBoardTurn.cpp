@@ -114,8 +114,8 @@ void TVnCustomJigsawBoard::AutoSolve(int Ask) {
     for (auto& p : row) {
       p->Rotation = 0;
       p->Flying = 1;
-      p->TargetX = p->HomeX;
-      p->TargetY = p->HomeY;
+      p->TargetX = HomeOrigin.X + p->HomeX;
+      p->TargetY = HomeOrigin.Y + p->HomeY;
     }
   StartTimer(10, true);
 }

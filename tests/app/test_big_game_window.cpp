@@ -117,5 +117,31 @@ TEST_F(MainBigGameTest, ABigGameComesBackWithItsPiecesAndItsView) {
   EXPECT_EQ(again.Application()->Board()->View(), view);
 }
 
+// The same cancel when a project's script plays the picture (a banner's or a page's command).
+TEST_F(MainBigGameTest, ACancelledBuildAScriptStartedBringsTheGameBack) {
+  auto project = MakeBigProject();
+  TfrmMain& w = Open(SaveProject(*project));
+  ASSERT_NE(w.Application()->Board(), nullptr);
+  const std::vector<TJigsawArrayData> bandGame = Records(w);
+  ASSERT_FALSE(bandGame.empty());
+  WriteBigChoice(AppConfig(), w.ProjectHash(), w.PictureID(), 1000);
+  QTimer cancel;
+  cancel.setInterval(0);
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (!w.Application()->ProgressCancellable()) return;
+    w.Application()->CancelProgress();
+    cancel.stop();
+  });
+  cancel.start();
+  TScriptParameter first;
+  first.AddInteger(0);
+  w.ExecuteCommand(nullptr, cmd::kPlayPicture, &first);
+  EXPECT_FALSE(cancel.isActive());
+  ASSERT_NE(w.Application()->Board(), nullptr);
+  EXPECT_FALSE(w.Application()->BigGame());
+  EXPECT_EQ(Records(w), bandGame);
+  EXPECT_EQ(w.Application()->State(), kGameRunning);
+}
+
 }  // namespace
 }  // namespace tessellon::app::test

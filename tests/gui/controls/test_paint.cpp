@@ -164,6 +164,42 @@ TEST(GuiPaint, ImageScaledCopyIsMadeOnResizeAndDrawn) {
   EXPECT_EQ(scope.Buffer().Pixel(3, 3), stretched.Pixel(3, 3));
 }
 
+// A picture of its own size is shown whole in its control's rectangle; shown at a third of its
+// size its one-pixel stripes come out an even grey (sampled, every third column would be picked),
+// and a picture drawn into again is shown anew.
+TEST(GuiPaint, OwnSizedPictureShownSmallIsDrawnFromItsReduction) {
+  TEngineScope scope(20, 20);
+  auto root = TVnGUIObject::CreateRoot<TVnGUIWorkspace>();
+  TVnGUIImage* image = TVnGUIObject::Create<TVnGUIImage>(*root);
+  image->SetOwnPictureSize(true);
+  Bitmap32& picture = image->Picture();
+  picture.SetSize(48, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) picture.SetPixel(x, y, x % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+  image->SetSize(16, 16);
+  image->SetPosition({2, 2});
+  ASSERT_EQ(picture.Width(), 48);
+  scope.Engine().Clear(clRed);
+  root->RepaintAll();
+  for (int y = 2; y < 18; ++y)
+    for (int x = 2; x < 18; ++x) {
+      const TColor32 p = scope.Buffer().Pixel(x, y);
+      ASSERT_NEAR(RedComponent(p), 128, 3) << x << "," << y;
+      ASSERT_EQ(GreenComponent(p), RedComponent(p)) << x << "," << y;
+    }
+  EXPECT_EQ(scope.Buffer().Pixel(1, 1), ColorToColor32(clRed));
+  EXPECT_EQ(scope.Buffer().Pixel(18, 18), ColorToColor32(clRed));
+  picture.Clear(0xFF00FF00u);
+  image->PictureChanged();
+  root->RepaintAll();
+  EXPECT_EQ(scope.Buffer().Pixel(9, 9), 0xFF00FF00u);
+  // Back at its own size it is drawn 1:1.
+  image->SetSize(48, 48);
+  picture.SetPixel(5, 5, 0xFF123456u);
+  root->RepaintAll();
+  EXPECT_EQ(scope.Buffer().Pixel(7, 7), 0xFF123456u);
+}
+
 TEST(GuiPaint, ImageMasterAlphaBlendsThePicture) {
   TEngineScope scope(10, 10);
   auto root = TVnGUIObject::CreateRoot<TVnGUIWorkspace>();

@@ -125,3 +125,32 @@ TEST(BitmapHelpers, DropShadowWithoutOffsetOrSource) {
   AddDropShadow(Bitmap32(3, 3), dest, false, -2, 0);
   EXPECT_EQ(dest.Width(), 3);
 }
+
+// Each pixel is its block's alpha-weighted mean: a transparent pixel lends no colour, only its
+// share of the coverage; the last column and row are the shorter blocks that remain.
+TEST(BitmapHelpers, ReduceBoxAveragesBlocksByTheirCoverage) {
+  Bitmap32 b = Make(3, 3, {0xFFFF0000u, 0x00000000u, 0xFF00FF00u,  //
+                           0x00000000u, 0x00000000u, 0x7F0000FFu,  //
+                           0xFF000000u, 0xFFFFFFFFu, 0x00123456u});
+  b.MasterAlpha = 77;
+  b.DrawMode = TDrawMode::dmBlend;
+  Bitmap32 r;
+  ReduceBox(b, 2, r);
+  ASSERT_EQ(r.Width(), 2);
+  ASSERT_EQ(r.Height(), 2);
+  EXPECT_EQ(r.MasterAlpha, 77);
+  EXPECT_EQ(r.DrawMode, TDrawMode::dmBlend);
+  EXPECT_EQ(PixelsOf(r), (std::vector<TColor32>{
+                             0x40FF0000u,  // one opaque red among four
+                             0xBF00AA55u,  // green (255) and blue (127) of two: weighted 2:1
+                             0xFF808080u,  // black and white, the row below cut off
+                             0x00000000u,  // nothing covers it
+                         }));
+  // Unreduced, only a pixel of no coverage changes: it keeps no colour.
+  ReduceBox(b, 1, r);
+  std::vector<TColor32> same = PixelsOf(b);
+  same.back() = 0;
+  EXPECT_EQ(PixelsOf(r), same);
+  ReduceBox(Bitmap32(), 4, r);
+  EXPECT_TRUE(r.Empty());
+}
