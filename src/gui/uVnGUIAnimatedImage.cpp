@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/SystemColors.h"
+#include "gui/uVnGraphicEngine.h"
 
 namespace tessellon {
 
@@ -178,6 +179,34 @@ void ComposeAnimationPicture(Bitmap32& Picture, const Bitmap32& Frame, std::uint
 void TVnGUIAnimatedImage::Draw() {
   if (FFrameCounter == 0) NextFrame();
   Compose();
+  const double scale = GraphicEngine().DeviceScale();
+  const int k = static_cast<int>(scale);
+  Bitmap32& picture = Picture();
+  const TRect screen = GetScreenRect();
+  const bool composed = FComposed.PictureBits == picture.Bits() && FComposed.PictureWidth == picture.Width() &&
+                        FComposed.PictureHeight == picture.Height() && FComposed.FrameVersion == FFrameVersion;
+  if (k >= 2 && scale == k && composed && !UseScaledCopy() && !picture.Empty() &&
+      screen.Width() == picture.Width() && screen.Height() == picture.Height() &&
+      std::int64_t(picture.Width()) * k <= kMaxBitmapSide && std::int64_t(picture.Height()) * k <= kMaxBitmapSide) {
+    if (FEnlargedScale != k || !(FEnlargedFrom == FComposed)) {
+      const int w = picture.Width(), h = picture.Height();
+      FEnlarged.SetSize(w * k, h * k);
+      for (int y = 0; y < h; ++y) {
+        const TColor32* in = picture.ScanLine(y);
+        TColor32* out = FEnlarged.ScanLine(y * k);
+        for (int x = 0; x < w; ++x) std::fill_n(out + std::size_t(x) * k, k, in[x]);
+        for (int i = 1; i < k; ++i)
+          std::memcpy(FEnlarged.ScanLine(y * k + i), out, std::size_t(w) * k * sizeof(TColor32));
+      }
+      FEnlargedFrom = FComposed;
+      FEnlargedScale = k;
+    }
+    FEnlarged.DrawMode = picture.DrawMode;
+    FEnlarged.MasterAlpha = picture.MasterAlpha;
+    FEnlarged.Resampler = picture.Resampler;
+    GraphicEngine().DrawBitmap(screen, FEnlarged.BoundsRect(), FEnlarged);
+    return;
+  }
   TVnGUIImage::Draw();
 }
 

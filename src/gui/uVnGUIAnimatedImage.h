@@ -71,7 +71,13 @@ private:
     int PictureWidth = -1, PictureHeight = -1;
     std::uint8_t Style = 0xFF;
     const TColor32* PictureBits = nullptr;
+    friend bool operator==(const TComposed&, const TComposed&) = default;
   } FComposed;
+  // On a screen of a whole scale (200%): the composed picture enlarged to the screen's pixels once
+  // per composition, rather than at every paint (a full-screen wallpaper under every drag step).
+  Bitmap32 FEnlarged;
+  TComposed FEnlargedFrom;
+  int FEnlargedScale = 0;
 };
 
 }  // namespace tessellon

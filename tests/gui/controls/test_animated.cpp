@@ -247,3 +247,27 @@ TEST_F(TAnimatedFixture, ScaledCopyOfAStretchedBackground) {
   Root->RepaintAll();
   EXPECT_EQ(Scope.Buffer().Pixel(20, 15), Image->Picture().Pixel(20, 15));
 }
+
+// On a 200% screen the composed picture is enlarged to the screen's pixels once, and drawn from
+// that copy: every pixel doubled, and a new frame shows at once rather than the copy of the old.
+TEST_F(TAnimatedFixture, ScaledScreenShowsEveryFrameAtItsPixels) {
+  Scope.Engine().SetSize(0, 0);
+  Scope.PaintBox().SetDeviceScale(2.0);
+  Scope.Engine().SetSize(200, 150);
+  Root->SetSize(200, 150);
+  Image->Frames().SetImageSize(30, 20);
+  AddFrame(*Image, Pattern(30, 20, 50), 0, 0, 1);
+  AddFrame(*Image, Pattern(30, 20, 200), 0, 0, 1);
+  Image->SetDrawStyle(kDrawTile);
+  Image->SetSize(50, 40);
+  Image->MoveTo(10, 5);
+  for (const std::uint8_t blue : {50, 200}) {
+    SCOPED_TRACE(int(blue));
+    Image->NextFrame();
+    Root->Repaint();
+    const Bitmap32 p = Pattern(30, 20, blue);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x)
+        ASSERT_EQ(Scope.Buffer().Pixel(20 + x, 10 + y), p.Pixel((x / 2) % 30, (y / 2) % 20)) << x << "," << y;
+  }
+}
