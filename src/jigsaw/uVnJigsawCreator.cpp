@@ -287,6 +287,23 @@ void TVnJigsawPieceCollection::FitPicture() {
                             : ComputeFit(Picture.Width(), Picture.Height()));
 }
 
+namespace {
+// The Part of From over all of Dst, its pixels as they are and smoothly scaled; From's drawing
+// settings are its own again afterwards.
+void DrawPartSmooth(Bitmap32& Dst, const TRect& Part, Bitmap32& From) {
+  const TDrawMode mode = From.DrawMode;
+  const std::uint8_t alpha = From.MasterAlpha;
+  const TResampler sampler = From.Resampler;
+  From.DrawMode = TDrawMode::dmOpaque;
+  From.MasterAlpha = 255;
+  From.Resampler = TResampler::rsBilinear;
+  Dst.Draw(Dst.BoundsRect(), Part, From);
+  From.DrawMode = mode;
+  From.MasterAlpha = alpha;
+  From.Resampler = sampler;
+}
+}  // namespace
+
 void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
   SizeSet = -1;
   if (Fit.SizeSet < 0 || Fit.Width <= 0 || Fit.Height <= 0) {
@@ -313,17 +330,8 @@ void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
       FittedPicture = std::move(cut);
     } else {
       // Only the part shown is scaled, straight from the picture: no full-size copy on the way.
-      const TDrawMode mode = Picture.DrawMode;
-      const std::uint8_t alpha = Picture.MasterAlpha;
-      const TResampler sampler = Picture.Resampler;
-      Picture.DrawMode = TDrawMode::dmOpaque;
-      Picture.MasterAlpha = 255;
-      Picture.Resampler = TResampler::rsBilinear;
       FittedPicture.SetSize(Fit.Width, Fit.Height);
-      FittedPicture.Draw(FittedPicture.BoundsRect(), src, Picture);
-      Picture.DrawMode = mode;
-      Picture.MasterAlpha = alpha;
-      Picture.Resampler = sampler;
+      DrawPartSmooth(FittedPicture, src, Picture);
     }
   } else {
     FittedPicture.SetSize(Fit.Width, Fit.Height);
@@ -344,17 +352,7 @@ Bitmap32 TVnJigsawPieceCollection::DetailedPicture(Bitmap32& Source, int Factor)
   const std::int64_t side = std::max<std::int64_t>(std::int64_t(w) * Factor, std::int64_t(h) * Factor);
   if (side > kMaxBitmapSide) return {};
   Bitmap32 out(w * Factor, h * Factor);
-  Bitmap32& from = Source;
-  const TDrawMode mode = from.DrawMode;
-  const std::uint8_t alpha = from.MasterAlpha;
-  const TResampler sampler = from.Resampler;
-  from.DrawMode = TDrawMode::dmOpaque;
-  from.MasterAlpha = 255;
-  from.Resampler = TResampler::rsBilinear;
-  out.Draw(out.BoundsRect(), src, from);
-  from.DrawMode = mode;
-  from.MasterAlpha = alpha;
-  from.Resampler = sampler;
+  DrawPartSmooth(out, src, Source);
   out.DrawMode = TDrawMode::dmOpaque;
   return out;
 }

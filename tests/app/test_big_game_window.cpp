@@ -32,6 +32,17 @@ protected:
       return int(QDialog::Accepted);
     });
   }
+  // The player's Cancel, pressed once a build is under way (the progress window lets the event
+  // loop run between its steps); Timer stops once it has pressed.
+  static void CancelOnceUnderWay(TfrmMain& W, QTimer& Timer) {
+    Timer.setInterval(0);
+    QObject::connect(&Timer, &QTimer::timeout, [&W, &Timer] {
+      if (!W.Application()->ProgressCancellable()) return;
+      W.Application()->CancelProgress();
+      Timer.stop();
+    });
+    Timer.start();
+  }
   std::vector<TJigsawArrayData> Records(TfrmMain& W) {
     const TVnJigsawBoard* board = W.Application()->Board();
     return board ? PiecesToRecords(board->Pieces, board->Columns, board->Rows) : std::vector<TJigsawArrayData>{};
@@ -50,16 +61,8 @@ TEST_F(MainBigGameTest, ABigChoiceIsThePlayersAndACancelledBuildBringsTheGameBac
   // and the choice is not kept.
   int items = 0;
   ChooseNext(kDifficultyCount, &items);
-  // The player's Cancel, pressed once the build is under way (the progress window lets the event
-  // loop run between its steps).
   QTimer cancel;
-  cancel.setInterval(0);
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    if (!w.Application()->ProgressCancellable()) return;
-    w.Application()->CancelProgress();
-    cancel.stop();
-  });
-  cancel.start();
+  CancelOnceUnderWay(w, cancel);
   w.ExecuteCommand(nullptr, cmd::kDifficulty, nullptr);
   EXPECT_FALSE(cancel.isActive());
   EXPECT_EQ(items, kDifficultyCount + 1);
@@ -115,6 +118,8 @@ TEST_F(MainBigGameTest, ABigGameComesBackWithItsPiecesAndItsView) {
   EXPECT_TRUE(again.Application()->BigGame());
   EXPECT_EQ(Records(again), before);
   EXPECT_EQ(again.Application()->Board()->View(), view);
+  // The settings live on in this process: the next test starts without the big choice.
+  WriteBigChoice(AppConfig(), again.ProjectHash(), again.PictureID(), 0);
 }
 
 // The same cancel when a project's script plays the picture (a banner's or a page's command).
@@ -126,13 +131,7 @@ TEST_F(MainBigGameTest, ACancelledBuildAScriptStartedBringsTheGameBack) {
   ASSERT_FALSE(bandGame.empty());
   WriteBigChoice(AppConfig(), w.ProjectHash(), w.PictureID(), 1000);
   QTimer cancel;
-  cancel.setInterval(0);
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    if (!w.Application()->ProgressCancellable()) return;
-    w.Application()->CancelProgress();
-    cancel.stop();
-  });
-  cancel.start();
+  CancelOnceUnderWay(w, cancel);
   TScriptParameter first;
   first.AddInteger(0);
   w.ExecuteCommand(nullptr, cmd::kPlayPicture, &first);

@@ -50,6 +50,13 @@ protected:
         << errors.toStdString();
     if (Printed) *Printed = errors;
   }
+  // Where the program keeps the game in progress of the project File, in this test's home.
+  std::string AutosaveOf(const std::string& File) const {
+    TMemoryStream bytes;
+    bytes.LoadFromFile(File);
+    return FHomePath + "/.local/share/tessellon/" +
+           AutosaveFileName(Fnv1a64(bytes.Memory(), static_cast<std::size_t>(bytes.Size())));
+  }
   // Set for the next Start.
   QProcessEnvironment FExtraEnvironment;
 };
@@ -99,11 +106,7 @@ TEST_F(ProgramTest, EveryRunReadsAndWritesBackItsSettings) {
 TEST_F(ProgramTest, TermAndHangUpKeepTheGameAndEndNormally) {
   auto project = MakeProject(1);
   const std::string file = SaveProject(*project);
-  TMemoryStream bytes;
-  bytes.LoadFromFile(file);
-  const std::string autosave =
-      FHomePath + "/.local/share/tessellon/" +
-      AutosaveFileName(Fnv1a64(bytes.Memory(), static_cast<std::size_t>(bytes.Size())));
+  const std::string autosave = AutosaveOf(file);
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(autosave);
@@ -143,11 +146,7 @@ TEST_F(ProgramTest, TermWhileTheChooserIsOpenEndsTheProgram) {
 TEST_F(ProgramTest, ScaledScreenShowsTheSameGameFromABufferOfItsPixels) {
   auto project = MakeProject(1);
   const std::string file = SaveProject(*project);
-  TMemoryStream bytes;
-  bytes.LoadFromFile(file);
-  const std::string autosave =
-      FHomePath + "/.local/share/tessellon/" +
-      AutosaveFileName(Fnv1a64(bytes.Memory(), static_cast<std::size_t>(bytes.Size())));
+  const std::string autosave = AutosaveOf(file);
   std::vector<std::pair<int, int>> grids;
   for (const int scale : {1, 2}) {
     SCOPED_TRACE(scale);
