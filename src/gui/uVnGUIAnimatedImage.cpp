@@ -106,14 +106,18 @@ void TVnGUIAnimatedImage::NextFrame() {
   }
 }
 
+bool TVnGUIAnimatedImage::ComposedCurrent() const {
+  const Bitmap32& picture = Picture();
+  return FComposed.FrameVersion == FFrameVersion && FComposed.PictureWidth == picture.Width() &&
+         FComposed.PictureHeight == picture.Height() && FComposed.Style == FDrawStyle &&
+         FComposed.PictureBits == picture.Bits();
+}
+
 void TVnGUIAnimatedImage::Compose() {
   const Bitmap32& frame = *FFrameBitmap;
   if (frame.Width() == 0 || frame.Height() == 0) return;
   Bitmap32& picture = Picture();
-  if (FComposed.FrameVersion == FFrameVersion && FComposed.PictureWidth == picture.Width() &&
-      FComposed.PictureHeight == picture.Height() && FComposed.Style == FDrawStyle &&
-      FComposed.PictureBits == picture.Bits())
-    return;
+  if (ComposedCurrent()) return;
   // Unknown styles leave the picture alone, and are not remembered as composed.
   if (FDrawStyle > kDrawStretch) return;
   ComposeAnimationPicture(picture, frame, FDrawStyle);
@@ -183,9 +187,7 @@ void TVnGUIAnimatedImage::Draw() {
   const int k = static_cast<int>(scale);
   Bitmap32& picture = Picture();
   const TRect screen = GetScreenRect();
-  const bool composed = FComposed.PictureBits == picture.Bits() && FComposed.PictureWidth == picture.Width() &&
-                        FComposed.PictureHeight == picture.Height() && FComposed.FrameVersion == FFrameVersion;
-  if (k >= 2 && scale == k && composed && !UseScaledCopy() && !picture.Empty() &&
+  if (k >= 2 && scale == k && ComposedCurrent() && !UseScaledCopy() && !picture.Empty() &&
       screen.Width() == picture.Width() && screen.Height() == picture.Height() &&
       std::int64_t(picture.Width()) * k <= kMaxBitmapSide && std::int64_t(picture.Height()) * k <= kMaxBitmapSide) {
     if (FEnlargedScale != k || !(FEnlargedFrom == FComposed)) {

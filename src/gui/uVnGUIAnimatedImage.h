@@ -75,6 +75,8 @@ private:
   } FComposed;
   // On a screen of a whole scale (200%): the composed picture enlarged to the screen's pixels once
   // per composition, rather than at every paint (a full-screen wallpaper under every drag step).
+  // The picture is the composition FComposed remembers.
+  bool ComposedCurrent() const;
   Bitmap32 FEnlarged;
   TComposed FEnlargedFrom;
   int FEnlargedScale = 0;

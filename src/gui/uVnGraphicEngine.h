@@ -7,6 +7,8 @@
 // Colours handed to the engine are Windows colour values (core/SystemColors.h), drawn opaque.
 // Rectangles have Right and Bottom exclusive; coordinates are the engine's pixels, which are the
 // buffer's except on a scaled screen (DeviceScale).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +87,9 @@ public:
   // Buffer pixels per engine pixel: 1, or the screen's scale once the buffer was sized for a
   // scaled screen. The operations take engine pixels; GetBuffer's bitmap is in buffer pixels.
   double DeviceScale() const { return FDeviceScale; }
+  // The whole number of buffer pixels an engine pixel takes at most (1 to 3): the size factor of
+  // pictures made to be shown at the screen's own pixels.
+  int DeviceFactor() const { return std::clamp(static_cast<int>(std::ceil(FDeviceScale - 1e-6)), 1, 3); }
   Bitmap32& Bitmap() { return *FBitmap; }
   int UpdateCount() const { return FUpdateCount; }
   // The font of TextOut, TextWidth and TextHeight (its colour is ignored: TextOut takes one).

@@ -515,11 +515,8 @@ void TVnCustomJigsawApplication::CreateBoard() {
     // A screen with more pixels than the game's shows the pieces enlarged: where the picture has
     // the detail, their insides come from it at the screen's size. A big game keeps its picture
     // at its own size, so there is nothing to gain there.
-    const double scale = GraphicEngine().DeviceScale();
-    if (scale > 1.0) {
-      const int factor = std::min(3, static_cast<int>(std::ceil(scale - 1e-6)));
-      board->SetDetail(pc.FittedPicture, pc.DetailedPicture(Picture, factor), factor);
-    }
+    const int factor = GraphicEngine().DeviceFactor();
+    if (factor > 1) board->SetDetail(pc.FittedPicture, pc.DetailedPicture(Picture, factor), factor);
   }
   board->SetSize(BoardRect.Right - BoardRect.Left, BoardRect.Bottom - BoardRect.Top);
   board->SetPosition({BoardRect.Left, BoardRect.Top});
@@ -589,7 +586,7 @@ void TVnCustomJigsawApplication::Start() {
     // a scaled screen, of the size it takes there: the image stretches it back into its place.
     {
       Bitmap32& shown = image->Picture();
-      const int k = std::clamp(static_cast<int>(std::ceil(GraphicEngine().DeviceScale() - 1e-6)), 1, 3);
+      const int k = GraphicEngine().DeviceFactor();
       shown.SetSize(image->Width() * k, image->Height() * k);
       StretchCopy(shown, Picture, Picture.Resampler);
       shown.DrawMode = Picture.DrawMode;
