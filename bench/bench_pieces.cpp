@@ -29,6 +29,21 @@ const std::vector<std::uint8_t>& Library() {
   return block;
 }
 
+void CountBytes(benchmark::State& State, const TJigsawSpriteCreator& Creator) {
+  std::int64_t sprites = 0, shadows = 0, pieces = 0;
+  for (const auto& row : Creator.Pieces())
+    for (const auto& p : row) {
+      ++pieces;
+      for (int k = 0; k < 4; ++k) {
+        sprites += static_cast<std::int64_t>(p->Sprites[k].capacity());
+        shadows += static_cast<std::int64_t>(p->Shadows[k].capacity()) * 4;
+      }
+    }
+  State.counters["pieces"] = static_cast<double>(pieces);
+  State.counters["sprite_bytes"] = static_cast<double>(sprites + shadows);
+  State.counters["shadow_bytes"] = static_cast<double>(shadows);
+}
+
 void BM_BuildPieces(benchmark::State& State) {
   StandardFunc().Seed(1);
   TJigsawSpriteCreator creator(Picture(1024, 768));
@@ -41,20 +56,8 @@ void BM_BuildPieces(benchmark::State& State) {
     creator.Execute();
     benchmark::DoNotOptimize(creator.Pieces().data());
   }
-  std::int64_t sprites = 0, shadows = 0, pieces = 0;
-  for (const auto& row : creator.Pieces()) {
-    for (const auto& p : row) {
-      ++pieces;
-      for (int k = 0; k < 4; ++k) {
-        sprites += static_cast<std::int64_t>(p->Sprites[k].capacity());
-        shadows += static_cast<std::int64_t>(p->Shadows[k].capacity()) * 4;
-      }
-    }
-  }
-  State.counters["pieces"] = static_cast<double>(pieces);
-  State.counters["packed_bytes"] = static_cast<double>(sprites);
-  State.counters["shadow_bytes"] = static_cast<double>(shadows);
-  State.counters["sprite_bytes"] = static_cast<double>(sprites + shadows);
+  CountBytes(State, creator);
+  State.counters["packed_bytes"] = State.counters["sprite_bytes"] - State.counters["shadow_bytes"];
 }
 BENCHMARK(BM_BuildPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
@@ -97,20 +100,6 @@ const Bitmap32& BigPicture(int Pieces) {
   return Pieces > 5000 ? large : medium;
 }
 
-void CountBytes(benchmark::State& State, const TJigsawSpriteCreator& Creator) {
-  std::int64_t sprites = 0, shadows = 0, pieces = 0;
-  for (const auto& row : Creator.Pieces())
-    for (const auto& p : row) {
-      ++pieces;
-      for (int k = 0; k < 4; ++k) {
-        sprites += static_cast<std::int64_t>(p->Sprites[k].capacity());
-        shadows += static_cast<std::int64_t>(p->Shadows[k].capacity()) * 4;
-      }
-    }
-  State.counters["pieces"] = static_cast<double>(pieces);
-  State.counters["sprite_bytes"] = static_cast<double>(sprites + shadows);
-  State.counters["shadow_bytes"] = static_cast<double>(shadows);
-}
 
 void BM_BuildBigPieces(benchmark::State& State) {
   const int target = static_cast<int>(State.range(0));

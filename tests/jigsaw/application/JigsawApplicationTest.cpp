@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "core/ImageCodecs.h"
 #include "core/MainThread.h"
 #include "core/PaintBox.h"
@@ -18,10 +19,8 @@
 namespace tessellon {
 namespace {
 
-const std::vector<std::uint8_t>& LibraryBlock() {
-  static const std::vector<std::uint8_t> block = TemplateLibraryBlock();
-  return block;
-}
+using apptest::LibraryBlock;
+
 
 Bitmap32 MakePicture(int W, int H) {
   Bitmap32 b;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "core/MainThread.h"
 #include "core/PaintBox.h"
 #include "jigsaw/uTemplateGenerator.h"
@@ -18,10 +19,9 @@
 namespace tessellon {
 namespace {
 
-const std::vector<std::uint8_t>& LibraryBlock() {
-  static const std::vector<std::uint8_t> block = TemplateLibraryBlock();
-  return block;
-}
+using apptest::LibraryBlock;
+using apptest::TQuietJigsawApp;
+
 
 Bitmap32 MakePicture(int W, int H) {
   Bitmap32 b(W, H);
@@ -31,12 +31,6 @@ Bitmap32 MakePicture(int W, int H) {
                          (static_cast<TColor32>(y * 255 / H) << 8) | static_cast<TColor32>((x ^ y) & 0xFF);
   return b;
 }
-
-class TQuietJigsawApp : public TVnJigsawApplication {
-public:
-  void LoadSoundEvent(std::int32_t, TStream&, std::uint8_t) override {}
-  void PlaySoundEvent(std::int32_t, std::int32_t) override {}
-};
 
 class BigGame : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "core/MainThread.h"
 #include "jigsaw/uTemplateGenerator.h"
 #include "jigsaw/uVnJigsawApplication.h"
@@ -19,12 +20,9 @@
 namespace tessellon {
 namespace {
 
-class TQuietJigsawApp : public TVnJigsawApplication {
-public:
-  void LoadSoundEvent(std::int32_t, TStream&, std::uint8_t) override {}
-  void PlaySoundEvent(std::int32_t, std::int32_t) override {}
-  void StopSounds() override {}
-};
+using apptest::LibraryBlock;
+using apptest::TQuietJigsawApp;
+
 
 // A picture whose colour tells where a pixel came from, changing a level a pixel: a guide drawn a
 // pixel or two off, or unstretched, shows other colours than the pieces at their homes.
@@ -51,7 +49,7 @@ protected:
     FPrevLoop = SetMainThread(&FLoop);
     FPrevFunc = SetStandardFunc(&FFunc);
     FFunc.Seed(4321);
-    static const std::vector<std::uint8_t> block = TemplateLibraryBlock();
+    const std::vector<std::uint8_t>& block = LibraryBlock();
     FProject.TemplateLibrary.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
     FProject.NoRotation = 1;
     FProject.GuideMode = kGuidePicture;
