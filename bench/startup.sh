@@ -32,27 +32,49 @@ fi
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# has LOG TEXT: whether a line of LOG starts with TEXT, with shell builtins only.
+has() {
+  local line
+  mapfile -t lines <"$1" 2>/dev/null || return 1
+  for line in "${lines[@]}"; do [[ $line == "$2"* ]] && return 0; done
+  return 1
+}
+
+# A sleep without starting a process: read on a pipe nobody writes to.
+exec {nap}<> <(:)
+nap() { read -r -t "$1" -u "$nap" _ || true; }
+
 # start HOME LOG: one start; prints "startup chooser rss_kb threads".
+# The program is watched through its log with shell builtins: a tool started every few
+# milliseconds would take a share of the cores the start itself runs on (xdotool is started only to
+# find and answer the chooser, and for programs that do not print "first-dialog").
 start() {
-  local home=$1 log=$2 pid window started seen_chooser= rss= threads=
+  local home=$1 log=$2 pid window started seen_chooser= rss= threads= answered=0 polls=0
   mkdir -p "$home"
   started=$(now_ms)
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share TESSELLON_STATS=1 \
     TESSELLON_AUDIO_SINK="fakesink sync=true" "$program" 2>"$log" >/dev/null &
   pid=$!
-  for _ in $(seq 500); do
-    if window=$(xdotool search --pid "$pid" --name "Choose Image to Play" 2>/dev/null | head -1) && [[ -n $window ]]; then
-      [[ -n $seen_chooser ]] || seen_chooser=$(($(now_ms) - started))
-      # The player's Return, once the chooser is there (no window manager gives it the focus).
-      xdotool windowfocus "$window" >/dev/null 2>&1 || true
-      xdotool key --window "$window" Return >/dev/null 2>&1 || true
-    fi
-    if grep -q '^first-frame-wait' "$log" 2>/dev/null; then
+  for _ in $(seq 5000); do
+    polls=$((polls + 1))
+    if has "$log" first-frame-wait; then
       rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
       threads=$(awk '$1 == "Threads:" { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
       break
     fi
-    sleep 0.02
+    # The chooser is looked for once the program says it painted it (every 20 ms for programs
+    # that do not say so), and answered again if a Return went astray.
+    if { has "$log" first-dialog && (( answered == 0 || polls % 100 == 0 )); } ||
+       { (( polls % 8 == 0 )) && ! has "$log" first-dialog; }; then
+      if window=$(xdotool search --pid "$pid" --name "Choose Image to Play" 2>/dev/null | head -1) && [[ -n $window ]]; then
+        [[ -n $seen_chooser ]] || seen_chooser=$(($(now_ms) - started))
+        # The player's Return, once the chooser is there (no window manager gives it the focus).
+        xdotool windowfocus "$window" >/dev/null 2>&1 || true
+        xdotool key --window "$window" Return >/dev/null 2>&1 || true
+        answered=1
+      fi
+    fi
+    nap 0.01
   done
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     }
   });
   // The web engine's shared GL context is made when the page module loads (app/uPageView.cpp).
+  // The menu bar is the game's own, themed and skinned: it stays in the window. A desktop's
+  // global menu would take it out, and merely asking the session bus whether there is one cost
+  // the start a bus connection (or, without a session bus, a dbus-launch attempt).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   app::TGameApplication application(argc, argv);
   QApplication::setApplicationName(kProductName);
   QApplication::setApplicationDisplayName(kProductName);

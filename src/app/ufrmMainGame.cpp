@@ -406,14 +406,14 @@ void TfrmMain::ApplicationProgress(TProgressStage Stage, std::uint8_t Percent, c
       break;
     case TProgressStage::psRunning:
       if (FProgress) {
-        if (FApplication->ProgressCancellable()) {
-          // Thousands of steps: shown about 30 times a second, smooth without slowing the build.
-          const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count();
-          if (now - FProgressShownMs < 33 && Percent < 100) break;
-          FProgressShownMs = now;
-        }
+        // Shown about 30 times a second, smooth without slowing the build: each showing is a paint
+        // and a trip to the window system, which for a game of a few dozen pieces cost more than
+        // cutting them.
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        if (now - FProgressShownMs < 33 && Percent < 100) break;
+        FProgressShownMs = now;
         FProgress->SetText(FromCp1252(Text));
         FProgress->SetPercent(Percent > 100 ? 100 : Percent);
       }

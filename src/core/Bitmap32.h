@@ -24,11 +24,12 @@ constexpr std::uint8_t RedComponent(TColor32 C) { return std::uint8_t(C >> 16); 
 constexpr std::uint8_t GreenComponent(TColor32 C) { return std::uint8_t(C >> 8); }
 constexpr std::uint8_t BlueComponent(TColor32 C) { return std::uint8_t(C); }
 
-// Storage of pixel buffers. Big ones (a screen-sized surface, a background) are asked to sit on
-// huge pages: first touching 8 MB is then a few page faults instead of two thousand, which on a
-// virtual machine is most of the cost of making a game's surfaces.
+// Storage of pixel buffers. Big ones (a screen-sized surface, a background, a decoded picture) are
+// asked to sit on huge pages: first touching 8 MB is then a few page faults instead of two
+// thousand, which on a virtual machine is most of the cost of making a game's surfaces. From 1 MB
+// on, the rounding up to whole huge pages costs less than the faults it saves.
 struct TPixelStorage {
-  static constexpr std::size_t kHugeFrom = std::size_t(4) << 20;
+  static constexpr std::size_t kHugeFrom = std::size_t(1) << 20;
   static void* Allocate(std::size_t Bytes);
   static void Release(void* P, std::size_t Bytes);
 };
