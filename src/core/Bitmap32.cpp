@@ -118,18 +118,14 @@ void TurnPixels(const TColor32* Src, int W, int H, TColor32* Dst, int Quarters) 
 
 Bitmap32 Bitmap32::Rotated90() const {
   Bitmap32 R(FHeight, FWidth);
-  R.DrawMode = DrawMode;
-  R.MasterAlpha = MasterAlpha;
-  R.Resampler = Resampler;
+  R.CopyDrawSettings(*this);
   TurnQuarter(FBits.data(), FWidth, FHeight, R.FBits.data(), true);
   return R;
 }
 
 Bitmap32 Bitmap32::Rotated270() const {
   Bitmap32 R(FHeight, FWidth);
-  R.DrawMode = DrawMode;
-  R.MasterAlpha = MasterAlpha;
-  R.Resampler = Resampler;
+  R.CopyDrawSettings(*this);
   TurnQuarter(FBits.data(), FWidth, FHeight, R.FBits.data(), false);
   return R;
 }

@@ -98,6 +98,12 @@ public:
   TDrawMode DrawMode = TDrawMode::dmOpaque;
   std::uint8_t MasterAlpha = 255;
   TResampler Resampler = TResampler::rsNearest;
+  // Drawn as From is: its draw mode, master alpha and resampler (a copy that stands in for it).
+  void CopyDrawSettings(const Bitmap32& From) {
+    DrawMode = From.DrawMode;
+    MasterAlpha = From.MasterAlpha;
+    Resampler = From.Resampler;
+  }
 
   // --- Rectangles. "S" sets pixels, "TS" lays the colour over them (source-over); both clip.
   void Clear(TColor32 C = 0);
@@ -167,6 +173,8 @@ private:
 // master alpha, no blending): a smaller or larger copy of a picture without a second full-size one.
 // Src's drawing settings are changed only while it is drawn.
 void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler);
+// The same for the Part of Src (in Src's pixels): a cut of a picture scaled without a copy of the cut.
+void StretchCopy(Bitmap32& Dst, Bitmap32& Src, const TRect& Part, TResampler Resampler);
 // The Lanczos stretch runs four channels at a time with AVX2 where the processor has it, with the
 // same bits as the plain path; tests turn it off to compare the two. Returns the previous setting.
 bool SetLanczosAVX2(bool Allowed);

@@ -591,6 +591,10 @@ bool SetLanczosAVX2(bool Allowed) {
 }
 
 void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler) {
+  StretchCopy(Dst, Src, Src.BoundsRect(), Resampler);
+}
+
+void StretchCopy(Bitmap32& Dst, Bitmap32& Src, const TRect& Part, TResampler Resampler) {
   if (Dst.Empty() || Src.Empty()) return;
   struct TKeep {
     Bitmap32& B;
@@ -606,7 +610,7 @@ void StretchCopy(Bitmap32& Dst, Bitmap32& Src, TResampler Resampler) {
   Src.DrawMode = TDrawMode::dmOpaque;
   Src.MasterAlpha = 255;
   Src.Resampler = Resampler;
-  Dst.Draw(Dst.BoundsRect(), Src.BoundsRect(), Src);
+  Dst.Draw(Dst.BoundsRect(), Part, Src);
 }
 
 }  // namespace tessellon

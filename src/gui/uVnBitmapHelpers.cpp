@@ -99,9 +99,7 @@ void ReduceBox(const Bitmap32& Source, int Factor, Bitmap32& Dest) {
   const int w = Source.Width(), h = Source.Height();
   const int dw = w > 0 ? (w - 1) / f + 1 : 0, dh = h > 0 ? (h - 1) / f + 1 : 0;
   Dest.SetSize(dw, dh);
-  Dest.DrawMode = Source.DrawMode;
-  Dest.MasterAlpha = Source.MasterAlpha;
-  Dest.Resampler = Source.Resampler;
+  Dest.CopyDrawSettings(Source);
   if (dw == 0 || dh == 0) return;
   // Per block: alpha, and each colour weighted by alpha; 64 bits for a whole block, 32 for the part
   // of one row, which is never wider than a bitmap.

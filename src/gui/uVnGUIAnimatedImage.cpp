@@ -203,9 +203,7 @@ void TVnGUIAnimatedImage::Draw() {
       FEnlargedFrom = FComposed;
       FEnlargedScale = k;
     }
-    FEnlarged.DrawMode = picture.DrawMode;
-    FEnlarged.MasterAlpha = picture.MasterAlpha;
-    FEnlarged.Resampler = picture.Resampler;
+    FEnlarged.CopyDrawSettings(picture);
     GraphicEngine().DrawBitmap(screen, FEnlarged.BoundsRect(), FEnlarged);
     return;
   }

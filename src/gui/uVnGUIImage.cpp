@@ -60,9 +60,7 @@ const Bitmap32& TVnGUIImage::ShownPicture(const TRect& Screen) {
   Bitmap32& reduced = FReduced[static_cast<std::size_t>(level - 1)];
   if (reduced.Empty()) ReduceBox(picture, 1 << level, reduced);
   // Drawn the way the picture would be, whatever was set on it since.
-  reduced.DrawMode = picture.DrawMode;
-  reduced.MasterAlpha = picture.MasterAlpha;
-  reduced.Resampler = picture.Resampler;
+  reduced.CopyDrawSettings(picture);
   return reduced;
 }
 
@@ -71,9 +69,7 @@ void TVnGUIImage::Rescale() {
   Bitmap32& picture = Picture();
   copy.SetSize(std::max(Width(), 0), std::max(Height(), 0));
   // The copy is drawn the way the picture would have been.
-  copy.DrawMode = picture.DrawMode;
-  copy.MasterAlpha = picture.MasterAlpha;
-  copy.Resampler = picture.Resampler;
+  copy.CopyDrawSettings(picture);
   // The pixels themselves (their alpha included); the master alpha applies when the copy is
   // drawn, not twice.
   StretchCopy(copy, picture, picture.Resampler);

@@ -589,9 +589,7 @@ void TVnCustomJigsawApplication::Start() {
       const int k = GraphicEngine().DeviceFactor();
       shown.SetSize(image->Width() * k, image->Height() * k);
       StretchCopy(shown, Picture, Picture.Resampler);
-      shown.DrawMode = Picture.DrawMode;
-      shown.MasterAlpha = Picture.MasterAlpha;
-      shown.Resampler = Picture.Resampler;
+      shown.CopyDrawSettings(Picture);
     }
     image->SetStretch(true);
     form->BringToFront();

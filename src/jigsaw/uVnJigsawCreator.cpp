@@ -287,23 +287,6 @@ void TVnJigsawPieceCollection::FitPicture() {
                             : ComputeFit(Picture.Width(), Picture.Height()));
 }
 
-namespace {
-// The Part of From over all of Dst, its pixels as they are and smoothly scaled; From's drawing
-// settings are its own again afterwards.
-void DrawPartSmooth(Bitmap32& Dst, const TRect& Part, Bitmap32& From) {
-  const TDrawMode mode = From.DrawMode;
-  const std::uint8_t alpha = From.MasterAlpha;
-  const TResampler sampler = From.Resampler;
-  From.DrawMode = TDrawMode::dmOpaque;
-  From.MasterAlpha = 255;
-  From.Resampler = TResampler::rsBilinear;
-  Dst.Draw(Dst.BoundsRect(), Part, From);
-  From.DrawMode = mode;
-  From.MasterAlpha = alpha;
-  From.Resampler = sampler;
-}
-}  // namespace
-
 void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
   SizeSet = -1;
   if (Fit.SizeSet < 0 || Fit.Width <= 0 || Fit.Height <= 0) {
@@ -331,7 +314,7 @@ void TVnJigsawPieceCollection::ApplyFit(const TFit& Fit) {
     } else {
       // Only the part shown is scaled, straight from the picture: no full-size copy on the way.
       FittedPicture.SetSize(Fit.Width, Fit.Height);
-      DrawPartSmooth(FittedPicture, src, Picture);
+      StretchCopy(FittedPicture, Picture, src, TResampler::rsBilinear);
     }
   } else {
     FittedPicture.SetSize(Fit.Width, Fit.Height);
@@ -352,7 +335,7 @@ Bitmap32 TVnJigsawPieceCollection::DetailedPicture(Bitmap32& Source, int Factor)
   const std::int64_t side = std::max<std::int64_t>(std::int64_t(w) * Factor, std::int64_t(h) * Factor);
   if (side > kMaxBitmapSide) return {};
   Bitmap32 out(w * Factor, h * Factor);
-  DrawPartSmooth(out, src, Source);
+  StretchCopy(out, Source, src, TResampler::rsBilinear);
   out.DrawMode = TDrawMode::dmOpaque;
   return out;
 }

@@ -21,7 +21,6 @@ namespace {
 
 using apptest::LibraryBlock;
 
-
 Bitmap32 MakePicture(int W, int H) {
   Bitmap32 b;
   b.SetSize(W, H);

@@ -22,7 +22,6 @@ namespace {
 using apptest::LibraryBlock;
 using apptest::TQuietJigsawApp;
 
-
 Bitmap32 MakePicture(int W, int H) {
   Bitmap32 b(W, H);
   for (int y = 0; y < H; ++y)

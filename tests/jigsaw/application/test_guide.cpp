@@ -23,7 +23,6 @@ namespace {
 using apptest::LibraryBlock;
 using apptest::TQuietJigsawApp;
 
-
 // A picture whose colour tells where a pixel came from, changing a level a pixel: a guide drawn a
 // pixel or two off, or unstretched, shows other colours than the pieces at their homes.
 Bitmap32 MakePicture(int W, int H) {
